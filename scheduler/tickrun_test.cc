@@ -26,6 +26,9 @@ TEST(CommandLine, PathAndSwitches) {
       {"tab.txt /ContinueOnError/NoUpdate/HIDE", "tab.txt", 1, 0, 1, true},
       {"tab.txt", "tab.txt", 0, 0, 0, false},
       {" tab.txt  /log", " tab.txt ", 0, 1, 0, false},  // nothing is trimmed
+      // Switches are found inside the path too; a relative path avoids that.
+      {"/srv/log/tab", "/srv/log/tab", 0, 1, 0, false},
+      {"log/tab", "log/tab", 0, 0, 0, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.line);
@@ -63,7 +66,9 @@ TEST_F(TickrunTest, HelpBoxTextAndTheEndOfTheProgram) {
       "\r\n"
       "Path to event file must be specified at command line:\r\n"
       " example:  tickrun f:\\system\\util\\crontab.txt /noupdate /hide /log";
-  EXPECT_EQ(HelpText(), help);
+  // The fixed lines, then a note on switches found inside the path.
+  EXPECT_EQ(HelpText().substr(0, help.size() + 4), help + "\r\n\r\n");
+  EXPECT_NE(HelpText().find("/srv/log/tab"), std::string::npos);
   struct Row {
     const char *line;
     int status;
@@ -78,7 +83,7 @@ TEST_F(TickrunTest, HelpBoxTextAndTheEndOfTheProgram) {
     shell.command_line = row.line;
     shell.Run(form);
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].text, help);
+    EXPECT_EQ(shell.boxes[0].text, HelpText());
     EXPECT_EQ(shell.boxes[0].title, "Tickrun 1.91");
     EXPECT_EQ(shell.ended, row.status);
     EXPECT_TRUE(shell.started.empty());
