@@ -295,7 +295,7 @@ TEST_F(TickrunRun, WindowCheckBoxSwitchesLoggingAndFollowsAResize) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   // Check2 stands at (width/2 + 500, height/2 - 700) twips, 15 twips to a pixel.
-  auto click_check2 = [&] {
+  auto click_check2 = [&](const char *button) {
     std::string geometry = Capture(x + "xdotool getwindowgeometry --shell " + window);
     std::smatch size;
     ASSERT_TRUE(std::regex_search(geometry, size, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)")))
@@ -303,7 +303,7 @@ TEST_F(TickrunRun, WindowCheckBoxSwitchesLoggingAndFollowsAResize) {
     int width = std::stoi(size[1]) * 15, height = std::stoi(size[2]) * 15;
     int box_x = (width / 2 + 500) / 15 + 6, box_y = (height / 2 - 700) / 15 + 6;
     std::system((x + "xdotool mousemove --window " + window + " " + std::to_string(box_x) + " " +
-                 std::to_string(box_y) + " click 1").c_str());
+                 std::to_string(box_y) + " click " + button).c_str());
   };
   std::string log_path = table_ + ".log";
   auto log_ends_with = [&](const std::string &entry) {
@@ -312,19 +312,37 @@ TEST_F(TickrunRun, WindowCheckBoxSwitchesLoggingAndFollowsAResize) {
       return log.size() >= entry.size() && log.compare(log.size() - entry.size(), entry.size(), entry) == 0;
     }, 10);
   };
-  click_check2();
+  // Only the left button toggles a check box.
+  click_check2("3");
+  click_check2("2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ReadFile(log_path), "") << "a right or middle click toggled Check2";
+  click_check2("1");
   EXPECT_TRUE(log_ends_with(" Log_Switch set to True\r\n")) << "log: " << ReadFile(log_path);
 
   // After a resize the group is centred again: Check2 is found at its new place.
   std::system((x + "xdotool windowsize " + window + " 800 450").c_str());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  click_check2();
+  click_check2("1");
   EXPECT_TRUE(log_ends_with(" Log_Switch set to False\r\n")) << "log: " << ReadFile(log_path);
 
   std::string shot = std::string(ARTEFACT_DIR) + "/tickrun-window.png";
   std::system((x + "import -window " + window + " " + shot).c_str());
   struct stat info;
   EXPECT_EQ(stat(shot.c_str(), &info), 0) << "no screenshot at " << shot;
+
+  // The credit line while the right button is held on Command1 (at
+  // width/2 - 3200, height/2 - 1250 twips, 3000 by 1500), for a look at how it fits.
+  std::string geometry = Capture(x + "xdotool getwindowgeometry --shell " + window);
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(geometry, size, std::regex("WIDTH=([0-9]+)\nHEIGHT=([0-9]+)")));
+  int width = std::stoi(size[1]) * 15, height = std::stoi(size[2]) * 15;
+  std::string at = std::to_string((width / 2 - 3200 + 1500) / 15) + " " +
+                   std::to_string((height / 2 - 1250 + 750) / 15);
+  std::system((x + "xdotool mousemove --window " + window + " " + at + " mousedown 3").c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::system((x + "import -window " + window + " " + ARTEFACT_DIR + "/tickrun-credit.png").c_str());
+  std::system((x + "xdotool mouseup 3").c_str());
   tickrun.Stop();
 }
 
