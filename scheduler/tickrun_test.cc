@@ -135,6 +135,19 @@ TEST_F(TickrunTest, MissingTableAtStartLaunchesNothingAndSaysNothing) {
   EXPECT_TRUE(program_.Timer1.Enabled());
 }
 
+TEST_F(TickrunTest, StartupScanRunsNoLaunchLineOfATableOthersMayChange) {
+  shell_.files["c:\\cron\\tab.txt"] = "@launch evil\r\n";
+  shell_.trust["c:\\cron\\tab.txt"] = form::FileTrust::kWorldWritable;
+  Start("c:\\cron\\tab.txt /log");
+  EXPECT_FALSE(shell_.ended);
+  EXPECT_TRUE(shell_.started.empty());
+  EXPECT_EQ(shell_.warnings,
+            std::vector<std::string>{"Event table not run: writable by others (c:\\cron\\tab.txt)"});
+  EXPECT_NE(Log().find(" Event table not run: writable by others (c:\\cron\\tab.txt)\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(program_.Timer1.Enabled());
+}
+
 TEST_F(TickrunTest, UnwritableLogAtStartIsSkipped) {
   shell_.unwritable.insert("c:\\cron\\tab.txt.log");
   shell_.files["c:\\cron\\tab.txt"] = "@launch job\r\n";
@@ -251,6 +264,12 @@ TEST_F(TickrunTest, Command1AndTextBoxHandlers) {
   EXPECT_EQ(program_.Command1.Caption(), "Tickrun OK At 14:05:05");
   EXPECT_EQ(program_.Text1.Caption(), "Using: c:\\cron\\tab.txt");
   EXPECT_EQ(program_.Text2.Caption(), "Log file length:  1kB");
+  // A right or middle press shows the credit line and leaves it there.
+  for (int button : {2, 4}) {
+    SCOPED_TRACE(button);
+    shell_.PressButton(program_.Command1, button);
+    EXPECT_EQ(program_.Command1.Caption(), kCreditLine);
+  }
   shell_.DoubleClick(program_.Text1);
   shell_.DoubleClick(program_.Text2);
   EXPECT_EQ(shell_.editors, (std::vector<std::string>{"c:\\cron\\tab.txt", "c:\\cron\\tab.txt.log"}));
