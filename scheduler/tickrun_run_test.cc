@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -168,6 +169,32 @@ class TickrunRun : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
+  // Starts tickrun hidden and logging on |table| with the clock set to
+  // 10:00:58 on 1 January 2024, running |rate| times as fast, so the first
+  // tick comes at 10:01:05; its output goes to dir_/|name|.out and .err.
+  // The library is preloaded directly (the faketime wrapper would stand
+  // between the test and tickrun); a sanitizer build must be told not to
+  // insist on coming first in the preload list.
+  std::unique_ptr<Child> StartUnderFakedClock(const std::string &table, const std::string &name,
+                                              int rate = 1) {
+    std::string faked = "@2024-01-01 10:00:58";
+    if (rate != 1) {
+      faked += " x" + std::to_string(rate);
+    }
+    return std::make_unique<Child>(std::vector<std::string>{TICKRUN_PROGRAM, table, "/hide", "/log"},
+                                   std::map<std::string, std::string>{
+                                       {"TZ", "UTC"},
+                                       {"DISPLAY", ""},
+                                       {"LD_PRELOAD", FAKETIME_LIBRARY},
+                                       {"FAKETIME", faked},
+                                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+                                   dir_ + "/" + name);
+  }
+  bool HaveFakedClock() {
+    struct stat library;
+    return stat(FAKETIME_LIBRARY, &library) == 0;
+  }
+
   std::string dir_;
   std::string table_;
 };
@@ -192,23 +219,14 @@ TEST_F(TickrunRun, WithoutADisplaySaysSoAndRunsHidden) {
 }
 
 TEST_F(TickrunRun, HiddenUnderAFakedClockStartsTheDueRowAndReapsIt) {
-  struct stat library;
-  if (stat(FAKETIME_LIBRARY, &library) != 0) {
+  if (!HaveFakedClock()) {
     GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
   }
   // Started at 10:00:58, the first tick comes at 10:01:05 and runs the row of minute 01.
   std::string ran = dir_ + "/ran";
   WriteFile(table_, "1 10 * * * echo $$ > " + ran + "\r\n2 10 * * * echo late > " + ran + "\r\n");
-  // The library is preloaded directly (the faketime wrapper would stand between
-  // the test and tickrun); a sanitizer build must be told not to insist on
-  // coming first in the preload list.
-  Child tickrun({TICKRUN_PROGRAM, table_, "/hide", "/log"},
-                {{"TZ", "UTC"},
-                 {"DISPLAY", ""},
-                 {"LD_PRELOAD", FAKETIME_LIBRARY},
-                 {"FAKETIME", "@2024-01-01 10:00:58"},
-                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-                dir_ + "/tickrun");
+  std::unique_ptr<Child> started = StartUnderFakedClock(table_, "tickrun");
+  Child &tickrun = *started;
   ASSERT_GT(tickrun.Pid(), 0);
   std::string log_path = table_ + ".log";
   std::string task_id;
@@ -232,6 +250,110 @@ TEST_F(TickrunRun, HiddenUnderAFakedClockStartsTheDueRowAndReapsIt) {
   EXPECT_EQ(std::stol(ReadFile(ran)), std::stol(task_id));
   EXPECT_TRUE(WaitFor([&] { return Zombies(tickrun.Pid()).empty(); }, 5)) << "a zombie is left";
   tickrun.Stop();
+}
+
+TEST_F(TickrunRun, LfCrLfAndMixedTablesRunTheirRowsAsLines) {
+  if (!HaveFakedClock()) {
+    GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
+  }
+  // Were the rows glued into one line, the words of the others would become
+  // arguments of the first row's echo and its output would go elsewhere.
+  struct Kind {
+    const char *name;
+    const char *ends[3];
+  };
+  const Kind kinds[] = {
+      {"crlf", {"\r\n", "\r\n", "\r\n"}},
+      {"lf", {"\n", "\n", "\n"}},
+      {"mixed", {"\n", "\r", "\r\n"}},
+  };
+  std::vector<std::unique_ptr<Child>> runs;
+  for (const Kind &kind : kinds) {
+    std::string out = dir_ + "/" + kind.name + ".out";
+    std::string table = dir_ + "/" + kind.name + ".tab";
+    WriteFile(table, "1 10 * * * echo one >> " + out + kind.ends[0] + "0 11 * * * echo never >> " +
+                         out + kind.ends[1] + "* * * * * echo every * >> " + out + kind.ends[2]);
+    runs.push_back(StartUnderFakedClock(table, kind.name, 20));
+  }
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::string out = dir_ + "/" + kind.name + ".out";
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(out).find("every") != std::string::npos; }, 20))
+        << ReadFile(dir_ + "/" + kind.name + ".tab.log");
+    std::string ran = ReadFile(out);
+    EXPECT_NE(ran.find("one\n"), std::string::npos) << ran;
+    EXPECT_EQ(ran.find("never"), std::string::npos) << ran;
+    EXPECT_EQ(ran.find("echo"), std::string::npos) << ran;
+  }
+}
+
+TEST_F(TickrunRun, TableOthersMayChangeRunsOnlyOncePutRight) {
+  if (!HaveFakedClock()) {
+    GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
+  }
+  struct Kind {
+    const char *name;
+    mode_t mode;
+    uid_t owner;  // 0: the test's own user
+    const char *says;
+  };
+  const uid_t stranger = 54321;
+  std::vector<Kind> kinds = {
+      {"group", 0664, 0, "Event table not run: writable by its group"},
+      {"others", 0646, 0, "Event table not run: writable by others"},
+  };
+  if (geteuid() == 0) {
+    kinds.push_back({"owner", 0644, stranger, "Event table not run: owned by another user"});
+  }
+  // The faked clock runs 20 times as fast: a tick every three seconds.
+  std::vector<std::unique_ptr<Child>> runs;
+  for (const Kind &kind : kinds) {
+    std::string table = dir_ + "/" + kind.name + ".tab";
+    WriteFile(table, "* * * * * echo ran >> " + dir_ + "/" + kind.name + ".out\n");
+    ASSERT_EQ(chmod(table.c_str(), kind.mode), 0);
+    if (kind.owner != 0) {
+      ASSERT_EQ(chown(table.c_str(), kind.owner, static_cast<gid_t>(-1)), 0);
+    }
+    runs.push_back(StartUnderFakedClock(table, kind.name, 20));
+  }
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::string base = dir_ + "/" + kind.name;
+    EXPECT_TRUE(WaitFor([&] {
+      return ReadFile(base + ".err").find(kind.says) != std::string::npos &&
+             ReadFile(base + ".tab.log").find(std::string(" ") + kind.says) != std::string::npos;
+    }, 10)) << ReadFile(base + ".err");
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past the first tick at 10:01:05
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::string table = dir_ + "/" + kind.name + ".tab";
+    EXPECT_EQ(ReadFile(dir_ + "/" + kind.name + ".out"), "") << "a refused table ran";
+    ASSERT_EQ(chown(table.c_str(), geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(table.c_str(), 0644), 0);
+  }
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    EXPECT_TRUE(WaitFor([&] { return !ReadFile(dir_ + "/" + kind.name + ".out").empty(); }, 10))
+        << "the table put right was not picked up";
+  }
+}
+
+TEST_F(TickrunRun, LogThatIsASymbolicLinkIsNeverWritten) {
+  if (!HaveFakedClock()) {
+    GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
+  }
+  std::string victim = dir_ + "/victim";
+  WriteFile(victim, "untouched");
+  ASSERT_EQ(symlink(victim.c_str(), (table_ + ".log").c_str()), 0);
+  WriteFile(table_, "* * * * * true\n");
+  std::unique_ptr<Child> tickrun = StartUnderFakedClock(table_, "tickrun", 20);
+  // The start entry is skipped; the tick's launch entry fails and, without
+  // /ContinueOnError, ends the program with the error.
+  EXPECT_EQ(tickrun->Wait(20), 1);
+  EXPECT_NE(ReadFile(dir_ + "/tickrun.err").find("Path/File access error"), std::string::npos)
+      << ReadFile(dir_ + "/tickrun.err");
+  EXPECT_EQ(ReadFile(victim), "untouched");
 }
 
 // A virtual X server on a free display, ended on destruction.
