@@ -394,26 +394,59 @@ class VirtualDisplay {
   std::string name_;
 };
 
-TEST_F(TickrunRun, WindowCheckBoxSwitchesLoggingAndFollowsAResize) {
-  for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-    if (!OnPath(tool)) {
-      GTEST_SKIP() << tool << " is not installed, so the window cannot be tested";
+// Tests of the real window on a virtual display, skipped where its tools are missing.
+class TickrunWindow : public TickrunRun {
+ protected:
+  void SetUp() override {
+    TickrunRun::SetUp();
+    for (const char *tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) {
+        GTEST_SKIP() << tool << " is not installed, so the window cannot be tested";
+      }
     }
+    display_ = std::make_unique<VirtualDisplay>(dir_);
+    if (display_->Name().empty()) {
+      GTEST_SKIP() << "Xvfb could not start a virtual display: " << ReadFile(dir_ + "/xvfb.err");
+    }
+    x_ = "DISPLAY=" + display_->Name() + " ";
   }
-  VirtualDisplay display(dir_);
-  if (display.Name().empty()) {
-    GTEST_SKIP() << "Xvfb could not start a virtual display: "
-                 << ReadFile(dir_ + "/xvfb.err");
+  // The first visible window that xdotool finds by |search|, or "".
+  std::string FindWindow(const std::string &search) {
+    std::string window;
+    WaitFor([&] {
+      window = Capture(x_ + "xdotool search --onlyvisible " + search + " 2>/dev/null | head -1");
+      return !window.empty();
+    }, 15);
+    window.erase(window.find_last_not_of("\n") + 1);
+    return window;
   }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::string x_;  // the environment prefix of commands that use the display
+};
+
+TEST_F(TickrunWindow, CrontabTooLongIsShownInAMessageBoxBeforeTheEnd) {
+  std::string table;
+  for (int i = 0; i < 1000; ++i) {
+    table += "# x\n";
+  }
+  WriteFile(table_, table);
+  Child tickrun({TICKRUN_PROGRAM, table_}, {{"DISPLAY", display_->Name()}}, dir_ + "/tickrun");
+  std::string box = FindWindow("--name '^tickrun$'");
+  ASSERT_FALSE(box.empty()) << ReadFile(dir_ + "/tickrun.err");
+  EXPECT_EQ(tickrun.Wait(1), -1) << "it must wait for the box to be closed";
+  std::system((x_ + "import -window " + box + " " + ARTEFACT_DIR + "/tickrun-too-long.png").c_str());
+  std::system((x_ + "xdotool windowfocus --sync " + box + " key Return").c_str());
+  EXPECT_EQ(tickrun.Wait(10), 1);
+  EXPECT_NE(ReadFile(dir_ + "/tickrun.err").find("CRONTAB file too long"), std::string::npos);
+}
+
+TEST_F(TickrunWindow, CheckBoxSwitchesLoggingAndFollowsAResize) {
   WriteFile(table_, "# nothing due\r\n");
-  Child tickrun({TICKRUN_PROGRAM, table_}, {{"DISPLAY", display.Name()}}, dir_ + "/tickrun");
-  const std::string x = "DISPLAY=" + display.Name() + " ";
-  std::string window;
-  ASSERT_TRUE(WaitFor([&] {
-    window = Capture(x + "xdotool search --onlyvisible --class tickrun 2>/dev/null | head -1");
-    return !window.empty();
-  }, 15)) << ReadFile(dir_ + "/tickrun.err");
-  window.erase(window.find_last_not_of("\n") + 1);
+  Child tickrun({TICKRUN_PROGRAM, table_}, {{"DISPLAY", display_->Name()}}, dir_ + "/tickrun");
+  const std::string &x = x_;
+  std::string window = FindWindow("--class tickrun");
+  ASSERT_FALSE(window.empty()) << ReadFile(dir_ + "/tickrun.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   // Check2 stands at (width/2 + 500, height/2 - 700) twips, 15 twips to a pixel.
