@@ -185,6 +185,17 @@ TEST_F(PosixShellTest, AppendNeverFollowsALinkAndCreatesNoGroupOrOthersWrite) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST_F(PosixShellTest, FileOfSixteenMegabytesIsReadAndALargerOneRefused) {
+  std::string path = dir_ + "/big";
+  std::ofstream(path) << "";
+  ASSERT_EQ(truncate(path.c_str(), 16 << 20), 0);
+  int file = shell_.OpenRead(path);
+  EXPECT_EQ(shell_.OpenFileLength(file), 16 << 20);
+  shell_.Close(file);
+  ASSERT_EQ(truncate(path.c_str(), (16 << 20) + 1), 0);
+  EXPECT_THROW(shell_.OpenRead(path), PlatformError);
+}
+
 TEST_F(PosixShellTest, FifoIsNeitherReadNorAppendedToAndNothingBlocks) {
   std::string fifo = dir_ + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

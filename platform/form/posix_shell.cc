@@ -18,6 +18,8 @@ extern char **environ;
 namespace form {
 namespace {
 
+constexpr size_t kMaxReadBytes = 16 << 20;
+
 // Reaps every finished child; the scheduler starts programs and never waits.
 void ReapChildren(int) {
   int saved = errno;
@@ -130,7 +132,8 @@ std::string PosixShell::TimeText() { return LocalTimeText("%H:%M:%S"); }
 // The file is opened without blocking (a FIFO planted as the table must not
 // hang the program), checked to be a regular file and read to its end in one
 // go, so a table rewritten meanwhile is seen whole before or whole after its
-// replacement.
+// replacement. A file past kMaxReadBytes (nothing a form program reads comes
+// near it) is refused rather than read into memory.
 int PosixShell::OpenRead(const std::string &path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -156,6 +159,10 @@ int PosixShell::OpenRead(const std::string &path) {
       break;
     }
     opened.contents.append(chunk, static_cast<size_t>(got));
+    if (opened.contents.size() > kMaxReadBytes) {
+      close(fd);
+      throw PlatformError(kErrFileAccess);
+    }
   }
   close(fd);
   int file = next_file_++;
