@@ -1,9 +1,10 @@
 // The two event-table readers over any table file (the input, as the file of
 // the scripted shell). Besides surviving it: the file opens and reads without
-// an error; each reader returns the number of line ends (a CR not standing
-// last, or an LF not after a CR) (at most 999) or ends the program with "CRONTAB file too long" when there
-// are 1000; no field holds a line end; rows past the last line stay empty;
-// and the startup reader fills only the first two fields.
+// an error; each reader returns the number of line ends (a CR that is not the
+// last byte, or an LF not after a CR), at most 999, or ends the program with
+// "CRONTAB file too long" when there are 1000; no field holds a line end;
+// rows past the last line stay empty; and the startup reader fills only the
+// first two fields.
 #include <stddef.h>
 #include <stdint.h>
 
