@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/javai/javai.h"
@@ -104,11 +103,18 @@ class CallFrame : public ExecEnv {
 
  private:
   Entry *add(Kind kind, bool made, void *origin);
+  template <typename Visit>
+  void for_each_entry(Visit visit);
+
+  // A call presents a few objects: they live in the frame itself, so that a call on the
+  // fast path (a digest update, an RC4 transform) allocates nothing.
+  static constexpr size_t kInlineEntries = 4;
 
   TextSource source_;
   CallFrame *previous_;
-  std::vector<std::unique_ptr<Entry>> entries_;
-  std::unordered_map<const Handle *, Entry *> by_handle_;
+  Entry inline_entries_[kInlineEntries];
+  size_t inline_used_ = 0;
+  std::vector<std::unique_ptr<Entry>> more_entries_;
   std::vector<std::unique_ptr<char[]>> c_strings_;  // texts handed out by c_string
   std::vector<size_t> c_string_lengths_;
   std::optional<PostedException> posted_;

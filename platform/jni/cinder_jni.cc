@@ -12,7 +12,7 @@
 // Java classes can release it without reaching the owner.
 #include <jni.h>
 
-#include <new>
+#include <initializer_list>
 
 #include "platform/jni/jni_call.h"
 #include "security/natives/rsa_entry_points.h"
