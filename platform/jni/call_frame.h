@@ -54,9 +54,9 @@ class CallFrame : public ExecEnv {
   struct Entry {
     Handle handle;  // what the library is given
     Kind kind;
-    bool made;     // made by the library (ArrayAlloc, makeJavaString), not presented
-    void *origin;  // the presented Java value (opaque here)
-    Slot cells[kCells];  // an object's fields
+    bool made;                   // made by the library (ArrayAlloc, makeJavaString), not presented
+    void *origin;                // the presented Java value (opaque here)
+    Slot cells[kCells];          // an object's fields
     std::vector<uint8_t> bytes;  // a byte array the frame owns (copy or made)
     std::string text;            // a made string (UTF-8)
     std::vector<Slot> elements;  // a String[]'s elements

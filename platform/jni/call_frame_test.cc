@@ -234,7 +234,9 @@ TEST(CallFrame, RealmTextCrossesAsUtf8AndNothingACStringCannotCarryReachesTheLog
     EXPECT_EQ(slots[0], row.want);
     EXPECT_EQ(log_ons, row.want_log_on_called ? 1 : 0);
     if (row.want_log_on_called) {
-      EXPECT_EQ(last_name, "al\xc3\xaf" "ce");
+      EXPECT_EQ(last_name,
+                "al\xc3\xaf"
+                "ce");
     }
   }
 }

@@ -60,8 +60,8 @@ PresentedUser present_user(BridgeCall *call, jobject self) {
 
 // The enumeration's fields: count and cursor as ints, the names as a String[].
 PresentedFields enumeration_fields(BridgeCall *call, jobject self) {
-  PresentedFields fields(call, self,
-                         {{kEnumCount, ids.enum_count, false}, {kEnumCursor, ids.enum_cursor, false}});
+  PresentedFields fields(
+      call, self, {{kEnumCount, ids.enum_count, false}, {kEnumCursor, ids.enum_cursor, false}});
   jobjectArray names = static_cast<jobjectArray>(call->env()->GetObjectField(self, ids.enum_names));
   cell(fields.handle(), kEnumNames) = handle_slot(call->string_array(names));
   return fields;
@@ -109,8 +109,8 @@ SERVER_JNI(void Java_com_quill_server_realm_nt_NTUser_loadFromPasswd)(JNIEnv *en
   call.finish();
 }
 
-SERVER_JNI(jboolean Java_com_quill_server_realm_nt_NTUser_checkCrypt)(JNIEnv *env, jobject self,
-                                                                     jstring password) {
+SERVER_JNI(jboolean Java_com_quill_server_realm_nt_NTUser_checkCrypt)
+(JNIEnv *env, jobject self, jstring password) {
   BridgeCall call(env, ids.thrown);
   PresentedUser user = present_user(&call, self);
   Slot slots[] = {handle_slot(user.object), handle_slot(call.string(password))};
@@ -122,8 +122,8 @@ SERVER_JNI(jboolean Java_com_quill_server_realm_nt_NTUser_checkCrypt)(JNIEnv *en
   return slot_int(slots[0]) != 0 ? JNI_TRUE : JNI_FALSE;
 }
 
-SERVER_JNI(void Java_com_quill_server_realm_nt_NTUserEnumeration_setpwent)(JNIEnv *env,
-                                                                          jobject self) {
+SERVER_JNI(void Java_com_quill_server_realm_nt_NTUserEnumeration_setpwent)
+(JNIEnv *env, jobject self) {
   BridgeCall call(env, ids.thrown);
   PresentedFields enumeration = enumeration_fields(&call, self);
   if (!call.ok()) {
@@ -133,8 +133,7 @@ SERVER_JNI(void Java_com_quill_server_realm_nt_NTUserEnumeration_setpwent)(JNIEn
   Java_com_quill_server_realm_nt_NTUserEnumeration_setpwent_stub(slots, call.frame());
   // The names the library listed, element by element, then the count.
   Handle *names = slot_handle(cell(enumeration.handle(), kEnumNames));
-  jobjectArray java_names =
-      static_cast<jobjectArray>(env->GetObjectField(self, ids.enum_names));
+  jobjectArray java_names = static_cast<jobjectArray>(env->GetObjectField(self, ids.enum_names));
   if (names != nullptr) {
     Handle **elements = ref_array_data(names);
     for (uint32_t i = 0; i < array_length(names) && call.ok(); i++) {
@@ -155,8 +154,8 @@ SERVER_JNI(void Java_com_quill_server_realm_nt_NTUserEnumeration_setpwent)(JNIEn
   call.finish();
 }
 
-SERVER_JNI(jstring Java_com_quill_server_realm_nt_NTUserEnumeration_getNextUserName)(
-    JNIEnv *env, jobject self) {
+SERVER_JNI(jstring Java_com_quill_server_realm_nt_NTUserEnumeration_getNextUserName)
+(JNIEnv *env, jobject self) {
   BridgeCall call(env, ids.thrown);
   PresentedFields enumeration = enumeration_fields(&call, self);
   if (!call.ok()) {

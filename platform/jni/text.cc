@@ -67,8 +67,7 @@ size_t decode_utf8(const uint8_t *s, size_t left, char32_t *code_point) {
     }
     value = (value << 6) | (s[i] & 0x3F);
   }
-  if (value < minimum || value > 0x10FFFF || is_high_surrogate(value) ||
-      is_low_surrogate(value)) {
+  if (value < minimum || value > 0x10FFFF || is_high_surrogate(value) || is_low_surrogate(value)) {
     return 0;
   }
   *code_point = value;

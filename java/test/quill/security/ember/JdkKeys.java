@@ -14,11 +14,13 @@ final class JdkKeys {
         return generator.generateKeyPair();
     }
 
-    /** Our public key of the pair; BigInteger's octets may carry a leading zero, which the
-     * native drops. */
+    /**
+     * Our public key of the pair; BigInteger's octets may carry a leading zero, which the
+     * native drops.
+     */
     static quill.security.ember.RSAPublicKey publicKey(KeyPair pair) {
         RSAPublicKey key = (RSAPublicKey) pair.getPublic();
-        return new quill.security.ember.RSAPublicKey(key.getModulus().toByteArray(),
-                key.getPublicExponent().toByteArray());
+        return new quill.security.ember.RSAPublicKey(
+                key.getModulus().toByteArray(), key.getPublicExponent().toByteArray());
     }
 }

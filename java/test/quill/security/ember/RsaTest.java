@@ -18,6 +18,7 @@ import java.security.spec.PKCS8EncodedKeySpec;
 import java.security.spec.RSAPublicKeySpec;
 import java.util.Random;
 import java.util.function.Supplier;
+
 import org.junit.jupiter.api.Test;
 
 class RsaTest {
@@ -43,7 +44,8 @@ class RsaTest {
     }
 
     private static void check(Supplier<EmberSig> make, String jdkName, KeyPair pair,
-            RSAPrivateKey privateKey, quill.security.ember.RSAPublicKey publicKey) throws Exception {
+            RSAPrivateKey privateKey, quill.security.ember.RSAPublicKey publicKey)
+            throws Exception {
         byte[] data = randomBytes(1 + RANDOM.nextInt(5000));
         Signature jdk = Signature.getInstance(jdkName);
         try (EmberSig sig = make.get()) {
@@ -76,14 +78,16 @@ class RsaTest {
 
     @Test
     void badKeysAndMisuseThrowTheDocumentedExceptions() throws Exception {
-        SecurityException junk = assertThrows(SecurityException.class, () -> new RSAPrivateKey(new byte[] {1, 2, 3}));
+        SecurityException junk = assertThrows(
+                SecurityException.class, () -> new RSAPrivateKey(new byte[] {1, 2, 3}));
         assertEquals("CINDER error 524", junk.getMessage());
         KeyPairGenerator ec = KeyPairGenerator.getInstance("EC");
         byte[] ecKey = ec.generateKeyPair().getPrivate().getEncoded();
         assertEquals("CINDER error 542",
                 assertThrows(SecurityException.class, () -> new RSAPrivateKey(ecKey)).getMessage());
         assertThrows(NullPointerException.class, () -> new RSAPrivateKey(null));
-        assertThrows(NullPointerException.class, () -> new quill.security.ember.RSAPublicKey(null, new byte[] {3}));
+        assertThrows(NullPointerException.class,
+                () -> new quill.security.ember.RSAPublicKey(null, new byte[] {3}));
 
         KeyPair pair = JdkKeys.pair(512);
         RSAPrivateKey key = new RSAPrivateKey(pair.getPrivate().getEncoded());
@@ -145,7 +149,8 @@ class RsaTest {
         RSAKeyGen fresh = new RSAKeyGen();
         assertThrows(IllegalStateException.class, fresh::getModulus);
         assertEquals("CINDER error 521",
-                assertThrows(SecurityException.class, () -> fresh.generate(512, 65536, seed)).getMessage());
+                assertThrows(SecurityException.class, () -> fresh.generate(512, 65536, seed))
+                        .getMessage());
         assertThrows(NullPointerException.class, () -> fresh.generate(512, 65537, null));
     }
 }

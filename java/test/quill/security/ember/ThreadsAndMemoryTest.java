@@ -15,7 +15,9 @@ import java.util.Random;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
+
 import org.junit.jupiter.api.Test;
+
 import quill.security.ssl.CipherRC4;
 
 class ThreadsAndMemoryTest {
@@ -44,7 +46,8 @@ class ThreadsAndMemoryTest {
                         byte[] key16 = new byte[16];
                         random.nextBytes(key16);
                         byte[] twice = data.clone();
-                        try (CipherRC4 there = new CipherRC4(key16); CipherRC4 back = new CipherRC4(key16)) {
+                        try (CipherRC4 there = new CipherRC4(key16);
+                                CipherRC4 back = new CipherRC4(key16)) {
                             there.update(twice, 0, twice.length);
                             back.update(twice, 0, twice.length);
                         }

@@ -14,9 +14,12 @@ import java.security.Signature;
 import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.Random;
+
 import javax.crypto.Cipher;
 import javax.crypto.spec.SecretKeySpec;
+
 import org.junit.jupiter.api.Test;
+
 import quill.security.ember.RSAPrivateKey;
 import quill.security.ember.RSAPublicKey;
 
@@ -36,16 +39,18 @@ class SslTest {
     }
 
     private static RSAPublicKey publicKey(KeyPair pair) {
-        java.security.interfaces.RSAPublicKey key = (java.security.interfaces.RSAPublicKey) pair.getPublic();
-        return new RSAPublicKey(key.getModulus().toByteArray(), key.getPublicExponent().toByteArray());
+        java.security.interfaces.RSAPublicKey key =
+                (java.security.interfaces.RSAPublicKey) pair.getPublic();
+        return new RSAPublicKey(
+                key.getModulus().toByteArray(), key.getPublicExponent().toByteArray());
     }
 
     @Test
     void rc4ReproducesThePublishedVectorsAndTheJdksStreamInAnyPieces() throws Exception {
         String[][] vectors = {
-            {"Key", "Plaintext", "bbf316e8d940af0ad3"},
-            {"Wiki", "pedia", "1021bf0420"},
-            {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
+                {"Key", "Plaintext", "bbf316e8d940af0ad3"},
+                {"Wiki", "pedia", "1021bf0420"},
+                {"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"},
         };
         for (String[] vector : vectors) {
             byte[] data = vector[1].getBytes(StandardCharsets.US_ASCII);
@@ -76,9 +81,11 @@ class SslTest {
     @Test
     void rc4RefusesBadKeysRangesAndUseAfterClose() {
         assertEquals("CINDER error 528",
-                assertThrows(SecurityException.class, () -> new CipherRC4(new byte[0])).getMessage());
+                assertThrows(SecurityException.class, () -> new CipherRC4(new byte[0]))
+                        .getMessage());
         assertEquals("CINDER error 528",
-                assertThrows(SecurityException.class, () -> new CipherRC4(new byte[257])).getMessage());
+                assertThrows(SecurityException.class, () -> new CipherRC4(new byte[257]))
+                        .getMessage());
         assertThrows(NullPointerException.class, () -> new CipherRC4(null));
         CipherRC4 cipher = new CipherRC4(new byte[256]);
         byte[] data = new byte[10];
@@ -105,7 +112,9 @@ class SslTest {
 
             signature[signature.length - 1] ^= 1;
             assertEquals("CINDER error 524",
-                    assertThrows(SecurityException.class, () -> RSASignature.recover(publicKey, signature)).getMessage());
+                    assertThrows(SecurityException.class,
+                            () -> RSASignature.recover(publicKey, signature))
+                            .getMessage());
             assertThrows(NullPointerException.class, () -> RSASignature.sign(null, privateKey));
             assertThrows(NullPointerException.class, () -> RSASignature.recover(null, signature));
         }
@@ -124,12 +133,17 @@ class SslTest {
                 jdk.init(Cipher.DECRYPT_MODE, pair.getPrivate());
                 assertArrayEquals(secret, jdk.doFinal(encrypted));
 
-                byte[] message = randomBytes(bits / 8 - 11);  // the longest that fits
+                byte[] message = randomBytes(bits / 8 - 11); // the longest that fits
                 jdk.init(Cipher.ENCRYPT_MODE, pair.getPublic());
-                assertArrayEquals(message, PreMasterSecret.decrypt(privateKey, jdk.doFinal(message)));
-                assertEquals("CINDER error 525", assertThrows(SecurityException.class,
-                        () -> PreMasterSecret.encrypt(Arrays.copyOf(message, message.length + 1), publicKey,
-                                new byte[0])).getMessage());
+                assertArrayEquals(
+                        message, PreMasterSecret.decrypt(privateKey, jdk.doFinal(message)));
+                assertEquals("CINDER error 525",
+                        assertThrows(SecurityException.class,
+                                ()
+                                        -> PreMasterSecret.encrypt(
+                                                Arrays.copyOf(message, message.length + 1),
+                                                publicKey, new byte[0]))
+                                .getMessage());
             }
         }
         KeyPair pair = jdkPair(512);
@@ -137,7 +151,8 @@ class SslTest {
             byte[] seed = {4, 2};
             byte[] secret = randomBytes(48);
             assertArrayEquals(PreMasterSecret.encrypt(secret, publicKey, seed),
-                    PreMasterSecret.encrypt(secret, publicKey, seed), "the seed alone fixes the padding");
+                    PreMasterSecret.encrypt(secret, publicKey, seed),
+                    "the seed alone fixes the padding");
         }
     }
 
@@ -165,10 +180,9 @@ class SslTest {
             raw.init(Cipher.ENCRYPT_MODE, pair.getPublic());
             byte[] badPadding = raw.doFinal(block);
             byte[][] failures = {
-                badPadding,
-                Arrays.copyOf(good, good.length - 1),  // not one block
-                jdk.doFinal(Arrays.copyOf(secret, 47)),  // wrong length
-                jdk.doFinal(secret),  // right block, but checked against another version below
+                    badPadding, Arrays.copyOf(good, good.length - 1), // not one block
+                    jdk.doFinal(Arrays.copyOf(secret, 47)), // wrong length
+                    jdk.doFinal(secret), // right block, but checked against another version below
             };
             int[] versions = {version, version, version, 0x0302};
             for (int i = 0; i < failures.length; i++) {
@@ -180,14 +194,19 @@ class SslTest {
                         "failure " + i + " answers a new random secret each time");
             }
             assertEquals("CINDER error 524",
-                    assertThrows(SecurityException.class, () -> PreMasterSecret.decrypt(key, badPadding)).getMessage());
-            assertEquals("CINDER error 525", assertThrows(SecurityException.class,
-                    () -> PreMasterSecret.decrypt(key, failures[1])).getMessage());
+                    assertThrows(
+                            SecurityException.class, () -> PreMasterSecret.decrypt(key, badPadding))
+                            .getMessage());
+            assertEquals("CINDER error 525",
+                    assertThrows(SecurityException.class,
+                            () -> PreMasterSecret.decrypt(key, failures[1]))
+                            .getMessage());
         }
         // A closed key is a caller's error, never answered with a random secret.
         RSAPrivateKey closed = new RSAPrivateKey(pair.getPrivate().getEncoded());
         closed.close();
-        assertThrows(IllegalStateException.class, () -> PreMasterSecret.decryptSecret(closed, good, version));
+        assertThrows(IllegalStateException.class,
+                () -> PreMasterSecret.decryptSecret(closed, good, version));
         assertThrows(IllegalStateException.class, () -> PreMasterSecret.decrypt(closed, good));
         assertThrows(IllegalStateException.class, () -> RSASignature.sign(secret, closed));
     }

@@ -7,6 +7,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.util.ArrayList;
 import java.util.List;
+
 import org.junit.jupiter.api.Test;
 
 /**
@@ -17,7 +18,8 @@ import org.junit.jupiter.api.Test;
 class RealmTest {
     @Test
     void loadFromPasswdReadsTheAccountDatabase() {
-        String[][] rows = {{"alice", "/home/alice"}, {"bob", "/srv/users/bob"}, {"carol", ""}, {"nosuch", null}};
+        String[][] rows = {{"alice", "/home/alice"}, {"bob", "/srv/users/bob"}, {"carol", ""},
+                {"nosuch", null}};
         for (String[] row : rows) {
             NTUser user = new NTUser(row[0]);
             user.loadFromPasswd();
@@ -45,7 +47,8 @@ class RealmTest {
         enumeration.setpwent();
         assertEquals(3, enumeration.getCount());
         List<String> names = new ArrayList<>();
-        for (String name = enumeration.getNextUserName(); name != null; name = enumeration.getNextUserName()) {
+        for (String name = enumeration.getNextUserName(); name != null;
+                name = enumeration.getNextUserName()) {
             names.add(name);
         }
         assertEquals(List.of("alice", "bob", "carol"), names);
