@@ -17,10 +17,8 @@ public abstract class EmberPublicKey extends NativeObject<KeyState> {
     static native void initIDs();
 
     /** Releases the native key: called through close() or by the Cleaner. */
-    // The library fixes this native's name. It clears what it releases, so the VM's own
-    // finalization calling it as well never releases anything twice.
     @Override
-    @SuppressWarnings("deprecation")
+    @SuppressWarnings("deprecation") // the library fixes this native's name
     protected native void finalize();
 
     @Override

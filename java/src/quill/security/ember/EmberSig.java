@@ -52,10 +52,8 @@ public abstract class EmberSig extends NativeObject<EmberSig.State> {
 
     native boolean doVerify(byte[] signature);
 
-    // The library fixes this native's name. It clears what it releases, so the VM's own
-    // finalization calling it as well never releases anything twice.
     @Override
-    @SuppressWarnings("deprecation")
+    @SuppressWarnings("deprecation") // the library fixes this native's name
     protected native void finalize();
 
     @Override

@@ -9,7 +9,8 @@ import java.util.function.Function;
  * release can reach it without reaching the owner (which would then never become
  * unreachable); the release calls the class's finalizing native on a stand-in, made by
  * {@code carrier}, that shares the state. The finalizing natives clear what they release, so
- * a second call finds nothing left.
+ * a second call finds nothing left: where the native is named {@code finalize} (its name is
+ * the library's), the VM's own finalization may call it too, harmlessly.
  */
 abstract class NativeObject<S> implements AutoCloseable {
     final S state;

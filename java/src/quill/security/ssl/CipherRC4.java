@@ -57,10 +57,8 @@ public final class CipherRC4 implements AutoCloseable {
     private native void xor(byte[] data, int offset, int length);
 
     /** Releases the native objects: called through close() or by the Cleaner. */
-    // The library fixes this native's name. It clears what it releases, so the VM's own
-    // finalization calling it as well never releases anything twice.
     @Override
-    @SuppressWarnings("deprecation")
+    @SuppressWarnings("deprecation") // the library fixes this native's name
     protected native void finalize();
 
     /** Transforms {@code length} octets of {@code data} from {@code offset} in place. */
