@@ -73,6 +73,8 @@ Status padded_prepare(PaddedRsaCipher *cipher, bool encrypting) {
   cipher->block_size = 0;
   cipher->block = static_cast<uint8_t *>(cinder_alloc(k));
   if (cipher->block == nullptr) {
+    // Without a block the cipher cannot run: leave it unbound.
+    cipher->handler.binding.engine = nullptr;
     return STATUS_NO_MEMORY;
   }
   memset(cipher->block, 0, k);
@@ -262,28 +264,52 @@ void signature_release(Handler *handler) {
   padded_release(&sig->signer.handler);
 }
 
-Status signature_sign_init(Handler *handler, KeyObject *key, MethodList methods,
-                           const CancelCheck *cancel) {
+// Binds the digest engine and then |cipher| for |mode|; the handler is in
+// |mode| only when both succeeded.
+Status signature_init(Handler *handler, KeyObject *key, MethodList methods,
+                      const CancelCheck *cancel, SignatureMode mode) {
+  SignatureHandler *sig = as_signature(handler);
+  sig->mode = SIGNATURE_UNBOUND;
   Status status = bind_method(&handler->binding, METHOD_OTHER, nullptr, 0, methods, cancel);
   if (status != STATUS_OK) {
     return status;
   }
-  return padded_encrypt_init(&as_signature(handler)->signer.handler, key, methods, cancel);
+  status = mode == SIGNATURE_SIGNING
+               ? padded_encrypt_init(&sig->signer.handler, key, methods, cancel)
+               : padded_decrypt_init(&sig->verifier.handler, key, methods, cancel);
+  if (status == STATUS_OK) {
+    sig->mode = mode;
+  }
+  return status;
+}
+
+Status signature_sign_init(Handler *handler, KeyObject *key, MethodList methods,
+                           const CancelCheck *cancel) {
+  return signature_init(handler, key, methods, cancel, SIGNATURE_SIGNING);
 }
 
 Status signature_verify_init(Handler *handler, KeyObject *key, MethodList methods,
                              const CancelCheck *cancel) {
-  Status status = bind_method(&handler->binding, METHOD_OTHER, nullptr, 0, methods, cancel);
-  if (status != STATUS_OK) {
-    return status;
-  }
-  return padded_decrypt_init(&as_signature(handler)->verifier.handler, key, methods, cancel);
+  return signature_init(handler, key, methods, cancel, SIGNATURE_VERIFYING);
 }
 
 Status signature_update(Handler *handler, const uint8_t *data, uint32_t len,
-                        const CancelCheck *cancel) {
+                        const CancelCheck *cancel, SignatureMode mode) {
   SignatureHandler *sig = as_signature(handler);
+  if (sig->mode != mode) {
+    return STATUS_NOT_INITIALIZED;
+  }
   return engine_status_to_status(digest_engine(sig)->update(digest_context(sig), data, len, cancel));
+}
+
+Status signature_sign_update(Handler *handler, const uint8_t *data, uint32_t len,
+                             const CancelCheck *cancel) {
+  return signature_update(handler, data, len, cancel, SIGNATURE_SIGNING);
+}
+
+Status signature_verify_update(Handler *handler, const uint8_t *data, uint32_t len,
+                               const CancelCheck *cancel) {
+  return signature_update(handler, data, len, cancel, SIGNATURE_VERIFYING);
 }
 
 // The DER DigestInfo of |digest| under the handler's digest identifier, built
@@ -315,6 +341,9 @@ Status signature_sign_final(Handler *handler, uint8_t *out, uint32_t *out_len, u
   uint8_t digest_info[kDigestInfoSpace];
   uint32_t digest_len = 0, info_len = 0, unused = 0;
   Item digest_item{digest, 0};
+  if (sig->mode != SIGNATURE_SIGNING) {
+    return STATUS_NOT_INITIALIZED;
+  }
   Status status = engine_status_to_status(
       digest_engine(sig)->final(digest_context(sig), digest, &digest_len, kDigestSpace, cancel));
   if (status != STATUS_OK) {
@@ -346,6 +375,9 @@ Status signature_verify_final(Handler *handler, const uint8_t *signature, uint32
   Item algorithm_identifier{nullptr, 0}, recovered{nullptr, 0};
   Item computed{digest, 0};
   AlgorithmObject *scratch = nullptr;
+  if (sig->mode != SIGNATURE_VERIFYING) {
+    return STATUS_NOT_INITIALIZED;
+  }
   Status status = engine_status_to_status(
       digest_engine(sig)->final(digest_context(sig), digest, &digest_len, kDigestSpace, cancel));
   if (status != STATUS_OK) {
@@ -520,8 +552,8 @@ const SignatureHandlerClass SIGNATURE_HANDLER_CLASS = {
     {signature_release, HANDLER_SIGNATURE},
     signature_sign_init,
     signature_verify_init,
-    signature_update,
-    signature_update,
+    signature_sign_update,
+    signature_verify_update,
     signature_sign_final,
     signature_verify_final,
 };

@@ -126,11 +126,17 @@ struct SignatureParams {
 
 // SignatureHandler: digests the data and signs RSA-private(type 1 block of the
 // DER DigestInfo), or verifies such a signature.
+// Which init last succeeded: the operations of the other mode (and all of
+// them after a failed init) are refused with STATUS_NOT_INITIALIZED, since
+// the other mode's cipher may never have been bound.
+enum SignatureMode { SIGNATURE_UNBOUND = 0, SIGNATURE_SIGNING, SIGNATURE_VERIFYING };
+
 struct SignatureHandler {
   Handler handler;  // binds the digest engine
   PaddedRsaCipher verifier;
   PaddedRsaCipher signer;
   const AlgorithmInfoType *digest_id;
+  SignatureMode mode;
 };
 
 // The class of the signature types (params: a SignatureParams): set pushes

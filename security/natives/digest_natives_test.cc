@@ -384,7 +384,7 @@ TEST_F(DigestNatives, Md5ConstructorFailuresReportEachStep) {
                                             located(142, 518)}));
 }
 
-TEST_F(DigestNatives, Sha1ConstructorWithoutMemoryPostsOutOfMemoryAndTheRestDoNothing) {
+TEST_F(DigestNatives, Sha1WithoutStateReports514) {
   Handle *self = javai_new_object(kObjectCells);
   cinder_testing_fail_allocation(1);
   call_stub(kSha1.construct, self);
@@ -392,11 +392,16 @@ TEST_F(DigestNatives, Sha1ConstructorWithoutMemoryPostsOutOfMemoryAndTheRestDoNo
   expect_exception("java/lang/OutOfMemoryException", std::nullopt);
   EXPECT_EQ(field(self), 0u);
   Handle *array = javai_new_byte_array(bytes_of("abc"));
+  const std::string not_initialized = "CINDER error 514";
   call_stub(kSha1.update_byte, self, {int_arg(1)});
+  expect_exception("java/lang/SecurityException", not_initialized);
   update_bytes(kSha1, self, array, 0, 3);
+  expect_exception("java/lang/SecurityException", not_initialized);
   call_stub(kSha1.reset, self);
+  expect_exception("java/lang/SecurityException", not_initialized);
   const long array_calls = javai_array_alloc_calls();
   EXPECT_EQ(digest(kSha1, self), "(null)");
+  expect_exception("java/lang/SecurityException", not_initialized);
   EXPECT_EQ(javai_array_alloc_calls(), array_calls);
   call_stub(kSha1.finalize, self);
   expect_no_exception();

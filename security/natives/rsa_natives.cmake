@@ -24,3 +24,9 @@ if(NOT KIT_M32)
   target_compile_definitions(rsa_natives_openssl_test PRIVATE
     CODEC_TESTDATA="${CMAKE_SOURCE_DIR}/security/codec/testdata")
 endif()
+
+kit_test(call_order_test ${CMAKE_CURRENT_LIST_DIR}/call_order_test.cc
+         ${CMAKE_CURRENT_LIST_DIR}/natives_test_util.cc
+         LIBS cinder_natives cinder_memory_testing javai)
+target_compile_definitions(call_order_test PRIVATE
+  CODEC_TESTDATA="${CMAKE_SOURCE_DIR}/security/codec/testdata")

@@ -198,7 +198,10 @@ TEST_F(RsaNatives, EmberSigArgumentChecks) {
     for (Stub update : {Java_quill_security_ember_EmberSig_updateSign_stub,
                         Java_quill_security_ember_EmberSig_updateVerify_stub}) {
       call_stub(update, sig, {ref_arg(row.array), int_arg(row.offset), int_arg(row.length)});
-      if (row.want == nullptr) {
+      if (row.want == nullptr && update == Java_quill_security_ember_EmberSig_updateVerify_stub) {
+        // Arguments pass; the object was initialised for signing.
+        expect_exception("java/lang/SecurityException", cinder_error(514));
+      } else if (row.want == nullptr) {
         expect_no_exception();
       } else {
         expect_exception(row.want, kNoMessage);
