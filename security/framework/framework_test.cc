@@ -232,6 +232,16 @@ TEST_F(Framework, RsaKeyRepresentationsDerive) {
   EXPECT_EQ(get_key_info_of_type(&value, key, &KEY_RSA_PRIVATE_CRT_TYPE), STATUS_WRONG_KEY_INFO);
   destroy_key_object(&key);
 
+  // A pair is stored exactly as given: leading zero octets stay.
+  create_key_object(&key);
+  std::vector<uint8_t> padded_n = {0x00, 0x00, 0x8F}, padded_d = {0x00, 0x55};
+  RsaPrivatePairValue pair_value = {item_of(padded_n), item_of(padded_d)};
+  ASSERT_EQ(set_key_info(key, KEY_RSA_PRIVATE_PAIR, &pair_value), STATUS_OK);
+  ASSERT_EQ(get_key_info(&value, key, KEY_RSA_PRIVATE_PAIR), STATUS_OK);
+  EXPECT_EQ(octets(static_cast<RsaPrivatePairValue *>(value)->modulus), padded_n);
+  EXPECT_EQ(octets(static_cast<RsaPrivatePairValue *>(value)->private_exponent), padded_d);
+  destroy_key_object(&key);
+
   // The engines' record cannot be set directly.
   create_key_object(&key);
   EXPECT_EQ(set_key_info_of_type(key, &KEY_RSA_PRIVATE_RECORD_TYPE, &crt), STATUS_WRONG_OPERATION);

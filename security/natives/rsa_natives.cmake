@@ -25,8 +25,10 @@ if(NOT KIT_M32)
     CODEC_TESTDATA="${CMAKE_SOURCE_DIR}/security/codec/testdata")
 endif()
 
-kit_test(call_order_test ${CMAKE_CURRENT_LIST_DIR}/call_order_test.cc
-         ${CMAKE_CURRENT_LIST_DIR}/natives_test_util.cc
-         LIBS cinder_natives cinder_memory_testing javai)
-target_compile_definitions(call_order_test PRIVATE
-  CODEC_TESTDATA="${CMAKE_SOURCE_DIR}/security/codec/testdata")
+# Call orders and a key shared by threads, through the same entry points.
+foreach(test IN ITEMS call_order_test shared_key_test)
+  kit_test(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cc ${CMAKE_CURRENT_LIST_DIR}/natives_test_util.cc
+           LIBS cinder_natives cinder_memory_testing javai)
+  target_compile_definitions(${test} PRIVATE
+    CODEC_TESTDATA="${CMAKE_SOURCE_DIR}/security/codec/testdata")
+endforeach()
