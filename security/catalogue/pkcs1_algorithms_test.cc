@@ -14,6 +14,7 @@
 #include "security/catalogue/pkcs8_key_info.h"
 #include "security/catalogue/rsa_methods.h"
 #include "security/codec/codec_test_util.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/engines/md5.h"
 #include "security/framework/handler.h"
 #include "security/framework/key_types.h"

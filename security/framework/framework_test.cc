@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/handler.h"
 #include "security/framework/info_classes.h"
 #include "security/framework/info_store.h"
@@ -563,9 +564,8 @@ TEST_F(Framework, ContextBlockResizeKeepsOrReplacesAndAlwaysZeroes) {
   context_block_release(&block);
 }
 
-// The allocation-failure loop: each scenario is run with its n-th allocation
-// failing, for every n until it succeeds. Every failure must be 518, and
-// nothing may leak (the fixture checks) or be released unwiped.
+// Each scenario through the allocation-failure loop: every failure is 518,
+// nothing leaks or is released unwiped.
 TEST_F(Framework, EveryAllocationFailureGivesNoMemory) {
   struct Scenario {
     const char *name;
@@ -639,25 +639,8 @@ TEST_F(Framework, EveryAllocationFailureGivesNoMemory) {
       {"key pair", key_pair},
   };
   for (const Scenario &scenario : scenarios) {
-    bool succeeded = false;
-    long n = 1;
-    for (; !succeeded && n < 200; n++) {
-      SCOPED_TRACE(std::string(scenario.name) + ", allocation " + std::to_string(n));
-      const long live = cinder_testing_live_blocks();
-      cinder_testing_fail_allocation(n);
-      Status status = scenario.run();
-      const bool failed = cinder_testing_allocation_failed();
-      cinder_testing_fail_allocation(0);
-      EXPECT_EQ(cinder_testing_live_blocks(), live);
-      if (failed) {
-        EXPECT_EQ(status, STATUS_NO_MEMORY);
-      } else {
-        EXPECT_EQ(status, STATUS_OK);
-        succeeded = true;
-      }
-    }
-    EXPECT_TRUE(succeeded) << scenario.name;
-    EXPECT_GT(n, 3) << scenario.name << " should allocate";
+    SCOPED_TRACE(scenario.name);
+    expect_clean_allocation_failures(scenario.run);
   }
 }
 
