@@ -18,12 +18,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "bench/paired_rounds.h"
 #include "platform/javai/javai.h"
 #include "security/natives/entry_points.h"
 #include "security/natives/rsa_entry_points.h"
@@ -62,48 +61,11 @@ Handle *makeJavaString(const char *, int) { return nullptr; }
 
 namespace {
 
-constexpr int kRounds = 15;
-constexpr double kRoundSeconds = 0.04;
-
-double thread_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
-using Op = std::function<void()>;
-
-long calibrate(const Op &op) {
-  long count = 1;
-  for (;;) {
-    const double start = thread_seconds();
-    for (long i = 0; i < count; i++) op();
-    const double elapsed = thread_seconds() - start;
-    if (elapsed > kRoundSeconds / 4) return std::max(1L, (long)(count * kRoundSeconds / elapsed));
-    count *= 4;
-  }
-}
-
-double round_mbps(const Op &op, long count, size_t octets) {
-  const double start = thread_seconds();
-  for (long i = 0; i < count; i++) op();
-  return (double)count * (double)octets / (thread_seconds() - start) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-void compare(const char *name, size_t octets, const Op &ours, const Op &peer) {
-  const long ours_count = calibrate(ours), peer_count = calibrate(peer);
-  std::vector<double> o, p;
-  for (int r = 0; r < kRounds; r++) {
-    o.push_back(round_mbps(ours, ours_count, octets));
-    p.push_back(round_mbps(peer, peer_count, octets));
-  }
+void compare(const char *name, size_t octets, const std::function<void()> &ours,
+             const std::function<void()> &peer) {
+  const auto [o, p] = paired_medians(ours, peer, octets);
   printf("%-5s %6zu octets   natives %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n", name,
-         octets, median(o), median(p), median(o) / median(p));
+         octets, o, p, o / p);
 }
 
 // A Java object of |cells| slots and a byte array, as the VM would lay them out.
@@ -167,15 +129,15 @@ int main() {
     JavaObject object(4);
     JavaBytes data(pattern(size));
     uint8_t ours[20], theirs[20];
-    const Op ours_md5 = [&] { java_digest(md5, object, data, ours, 16); };
-    const Op peer_md5 = [&] {
+    const std::function<void()> ours_md5 = [&] { java_digest(md5, object, data, ours, 16); };
+    const std::function<void()> peer_md5 = [&] {
       MD5_CTX c;
       MD5_Init(&c);
       MD5_Update(&c, data.bytes.data(), size);
       MD5_Final(theirs, &c);
     };
-    const Op ours_sha1 = [&] { java_digest(sha1, object, data, ours, 20); };
-    const Op peer_sha1 = [&] {
+    const std::function<void()> ours_sha1 = [&] { java_digest(sha1, object, data, ours, 20); };
+    const std::function<void()> peer_sha1 = [&] {
       SHA_CTX c;
       SHA1_Init(&c);
       SHA1_Update(&c, data.bytes.data(), size);
@@ -201,12 +163,12 @@ int main() {
   Java_quill_security_ssl_CipherRC4_nativeInit_stub(sp, nullptr);
   RC4_KEY openssl;
   RC4_set_key(&openssl, (int)key.size(), key.data());
-  const Op ours_rc4 = [&] {
+  const std::function<void()> ours_rc4 = [&] {
     Slot args[4] = {handle_slot(&cipher.handle), handle_slot(&record.handle), int_slot(0),
                     int_slot((int32_t)record.bytes.size())};
     Java_quill_security_ssl_CipherRC4_xor_stub(args, nullptr);
   };
-  const Op peer_rc4 = [&] {
+  const std::function<void()> peer_rc4 = [&] {
     RC4(&openssl, peer_record.size(), peer_record.data(), peer_record.data());
   };
   ours_rc4();
