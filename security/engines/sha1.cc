@@ -350,12 +350,16 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   compress_schedule(kernel, state);
   // The chaining words are read into locals first: |out| may point into the
   // state as far as the compiler knows, which would make it reload each word.
-  uint32_t digest[5];
-  for (int i = 0; i < 5; i++) {
-    digest[i] = store_order_be32(state->H[i]);
-  }
-  memcpy(out, digest, sizeof digest);
-  cinder_wipe(digest, sizeof digest);
+  // Five scalars stay in registers, so no copy of the digest is left on the
+  // stack to wipe.
+  const uint32_t h0 = store_order_be32(state->H[0]), h1 = store_order_be32(state->H[1]),
+                 h2 = store_order_be32(state->H[2]), h3 = store_order_be32(state->H[3]),
+                 h4 = store_order_be32(state->H[4]);
+  memcpy(out, &h0, 4);
+  memcpy(out + 4, &h1, 4);
+  memcpy(out + 8, &h2, 4);
+  memcpy(out + 12, &h3, 4);
+  memcpy(out + 16, &h4, 4);
   // Back to the initial state. The SHA extensions never write W[16..79], so
   // after them only the block words need zeroing; the portable rounds leave
   // their schedule there.
