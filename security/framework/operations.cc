@@ -6,10 +6,11 @@
 
 namespace {
 
-enum KeyUse { KEY_NONE, KEY_OPTIONAL, KEY_REQUIRED };
+// Whether an operation needs a key: only the cipher and signature inits do.
+enum KeyUse { KEY_OPTIONAL, KEY_REQUIRED };
 
-// Checks, in order: the object, the key as |key_use| asks, an optional random
-// object, the handler (present, a framework handler, of |kind|), and for
+// Checks, in order: the object, the key (when required, or when one is
+// given), an optional random object, the handler (present, a framework handler, of |kind|), and for
 // non-init operations a preceding init that left an engine bound. |random| is
 // checked only when not null.
 Status prepare(AlgorithmObject *object, HandlerKind kind, bool needs_init, KeyUse key_use,
@@ -56,7 +57,7 @@ Status prepare_random(AlgorithmObject *object, bool needs_init, Handler **handle
   if (!algorithm_object_is_live(object)) {
     return STATUS_BAD_RANDOM_OBJECT;
   }
-  Status status = prepare(object, HANDLER_RANDOM, needs_init, KEY_NONE, nullptr, nullptr, handler);
+  Status status = prepare(object, HANDLER_RANDOM, needs_init, KEY_OPTIONAL, nullptr, nullptr, handler);
   return status == STATUS_NOT_INITIALIZED ? STATUS_RANDOM_NOT_INITIALIZED : status;
 }
 
@@ -74,7 +75,7 @@ Status digest_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status digest_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                      const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_DIGEST, true, KEY_NONE, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_DIGEST, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK ? status
                              : class_of<DigestHandlerClass>(h)->update(h, data, len, cancel);
 }
@@ -82,7 +83,7 @@ Status digest_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status digest_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                     const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_DIGEST, true, KEY_NONE, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_DIGEST, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<DigestHandlerClass>(h)->final(h, out, out_len, max, cancel);
@@ -110,7 +111,7 @@ Status encrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
                       const uint8_t *in, uint32_t in_len, AlgorithmObject *random,
                       const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->encrypt_update(
                                    h, out, out_len, max, in, in_len, random, cancel);
@@ -120,7 +121,7 @@ Status decrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
                       const uint8_t *in, uint32_t in_len, AlgorithmObject *random,
                       const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->decrypt_update(
                                    h, out, out_len, max, in, in_len, random, cancel);
@@ -129,7 +130,7 @@ Status decrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
 Status encrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                      AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->encrypt_final(h, out, out_len,
                                                                               max, random, cancel);
@@ -138,7 +139,7 @@ Status encrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, u
 Status decrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                      AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->decrypt_final(h, out, out_len,
                                                                               max, random, cancel);
@@ -165,7 +166,7 @@ Status verify_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status sign_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                    const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_NONE, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<SignatureHandlerClass>(h)->sign_update(h, data, len, cancel);
@@ -174,7 +175,7 @@ Status sign_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status verify_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                      const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_NONE, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<SignatureHandlerClass>(h)->verify_update(h, data, len, cancel);
@@ -183,7 +184,7 @@ Status verify_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status sign_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                   AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<SignatureHandlerClass>(h)->sign_final(h, out, out_len, max,
                                                                               random, cancel);
@@ -192,7 +193,7 @@ Status sign_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint
 Status verify_final(AlgorithmObject *object, const uint8_t *signature, uint32_t len,
                     AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<SignatureHandlerClass>(h)->verify_final(
                                    h, signature, len, random, cancel);
@@ -224,7 +225,7 @@ Status random_generate(AlgorithmObject *object, uint8_t *out, uint32_t len,
 
 Status generate_init(AlgorithmObject *object, MethodList methods, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_KEYGEN, false, KEY_NONE, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_KEYGEN, false, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : finish_init(object, class_of<KeyGenHandlerClass>(h)->init(h, methods, cancel));
@@ -240,7 +241,7 @@ Status generate_key_pair(AlgorithmObject *object, KeyObject *public_key, KeyObje
     return STATUS_BAD_KEY_OBJECT;
   }
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_KEYGEN, true, KEY_NONE, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_KEYGEN, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<KeyGenHandlerClass>(h)->generate_key_pair(
                                    h, public_key, private_key, random, cancel);
