@@ -10,9 +10,9 @@ namespace {
 enum KeyUse { KEY_OPTIONAL, KEY_REQUIRED };
 
 // Checks, in order: the object, the key (when required, or when one is
-// given), an optional random object, the handler (present, a framework handler, of |kind|), and for
-// non-init operations a preceding init that left an engine bound. |random| is
-// checked only when not null.
+// given), an optional random object, the handler (present, a framework
+// handler, of |kind|), and for non-init operations a preceding init that
+// left an engine bound. |random| is checked only when not null.
 Status prepare(AlgorithmObject *object, HandlerKind kind, bool needs_init, KeyUse key_use,
                const KeyObject *key, const AlgorithmObject *random, Handler **out) {
   if (!algorithm_object_is_live(object)) {
