@@ -208,7 +208,7 @@ TEST_F(SkiffEndToEnd, FailureStatusRunsTheStopCommandOnceAndIsPassedOn) {
   EXPECT_FALSE(fs::exists(root_ + "/sk.txt"));
 }
 
-TEST_F(SkiffEndToEnd, InterruptStopsTheServerInOrderThenEndsTheLauncherBySignal) {
+TEST_F(SkiffEndToEnd, InterruptStopsTheServerInOrderAndEndsWithItsStatus) {
   script("serve 0");
   pid_t pid = start({});
   ASSERT_TRUE(wait_for_fake_java_run(records_, 0));
@@ -216,14 +216,14 @@ TEST_F(SkiffEndToEnd, InterruptStopsTheServerInOrderThenEndsTheLauncherBySignal)
   kill(-pid, SIGINT);  // the whole group, as Ctrl+C does: the VM ignores it
   int status = wait_status_within(pid, 20);
   ASSERT_NE(status, -1) << "skiff did not end";
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(kill(vm, 0), -1) << "the VM outlived skiff";
   EXPECT_EQ(fake_java_record(records_, 0, "sigint"), std::vector<std::string>{"ignored"});
   EXPECT_EQ(stop_runs(), 1);
   EXPECT_EQ(arguments_of(1).back(), fake_java_record(records_, 0, "sk").at(0));
   EXPECT_EQ(error_output(), "skiff: Shutting down the server\n");
-  EXPECT_TRUE(fs::exists(root_ + "/sk.txt"));  // ended by the signal, not by the loop
+  EXPECT_FALSE(fs::exists(root_ + "/sk.txt"));
 }
 
 TEST_F(SkiffEndToEnd, VmThatIgnoresTheStopAndSigtermIsKilledBeforeSkiffEnds) {

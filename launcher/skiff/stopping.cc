@@ -67,15 +67,14 @@ void send_signal(Launcher &launcher, Ending *ending, ChildSignal how, const std:
 
 }  // namespace
 
-std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
-                                        const std::string &vm_name, ChildHandle stop_command,
-                                        long long end_after_ms, int *vm_status) {
+StopOutcome finish_stop(Launcher &launcher, ChildHandle vm, const std::string &vm_name,
+                        ChildHandle stop_command, long long end_after_ms) {
   Host &host = launcher.host;
   Ending endings[] = {{vm, "program " + vm_name, kTerminateGraceMs},
                       {stop_command, "the stop command", kStopCommandGraceMs}};
   const long long end_at = host.monotonic_ms() + end_after_ms;
   bool terminated = false;
-  std::optional<ConsoleEvent> first_event;
+  StopOutcome outcome;
   while (true) {
     std::vector<ChildHandle> running;
     long long deadline = terminated ? -1 : end_at;
@@ -88,7 +87,7 @@ std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
       }
     }
     if (running.empty()) {
-      return first_event;
+      return outcome;
     }
     HostEvent event = host.wait_event(running, deadline);
     if (event.kind == HostEvent::Kind::child_ended) {
@@ -98,12 +97,9 @@ std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
         }
       }
       if (event.child == vm) {
-        *vm_status = event.status;
+        outcome.vm_status = event.status;
       }
       continue;
-    }
-    if (event.kind == HostEvent::Kind::console && !first_event) {
-      first_event = event.console;
     }
     if (!terminated) {
       // The stop timeout has passed, or the launcher was asked again to end.
@@ -120,6 +116,7 @@ std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
         if (ending.child != -1) {
           send_signal(launcher, &ending, ChildSignal::terminate, why);
           ending.kill_at = host.monotonic_ms() + ending.grace_ms;
+          outcome.vm_signalled = outcome.vm_signalled || ending.child == vm;
         }
       }
       continue;
@@ -137,11 +134,14 @@ std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
 
 SuperviseEnd on_console_event(Launcher &launcher, ConsoleEvent event, ChildHandle vm,
                               const std::string &vm_name) {
-  SuperviseEnd end;
-  end.console_event = event;
   ChildHandle stop_command = stop_server(launcher);
   long long end_after_ms =
       stop_command == -1 ? 0 : launcher.settings.stopTimeoutSeconds * 1000LL;
-  finish_stop(launcher, vm, vm_name, stop_command, end_after_ms, &end.status);
+  StopOutcome outcome = finish_stop(launcher, vm, vm_name, stop_command, end_after_ms);
+  SuperviseEnd end;
+  end.status = outcome.vm_status;
+  if (outcome.vm_signalled) {
+    end.console_event = event;
+  }
   return end;
 }

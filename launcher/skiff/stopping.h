@@ -29,17 +29,23 @@ std::vector<std::string> build_stop_command(Launcher &launcher);
 // waiting for it. Returns its handle, or -1 when none was started.
 ChildHandle stop_server(Launcher &launcher);
 
+// What finish_stop saw of the VM.
+struct StopOutcome {
+  int vm_status = 0;          // its status, when it ended during the stop
+  bool vm_signalled = false;  // it was sent SIGTERM (and maybe SIGKILL)
+};
+
 // finish_stop: waits until the VM `vm` (named `vm_name`; -1 once it has ended) and the
 // stop command `stop_command` (-1 when none runs) have ended. At `end_after_ms` from
 // now, or at a console event, they are sent SIGTERM; the VM is sent SIGKILL
-// kTerminateGraceMs later, the stop command kStopCommandGraceMs later. Each step is
-// reported. Sets *vm_status when the VM ends here; returns the first console event.
-std::optional<ConsoleEvent> finish_stop(Launcher &launcher, ChildHandle vm,
-                                        const std::string &vm_name, ChildHandle stop_command,
-                                        long long end_after_ms, int *vm_status);
+// kTerminateGraceMs later, the stop command kStopCommandGraceMs later. Each signal is
+// reported.
+StopOutcome finish_stop(Launcher &launcher, ChildHandle vm, const std::string &vm_name,
+                        ChildHandle stop_command, long long end_after_ms);
 
 // on_console_event: the stop path of a console event while the VM `vm` runs: the stop
 // command, then finish_stop within the stop timeout (at once when no stop command runs,
-// as in main-class mode). The launcher then ends by the event's default handling.
+// as in main-class mode). A VM that ended by itself ends supervision with its status;
+// one that had to be sent a signal leaves the launcher to the event's default handling.
 SuperviseEnd on_console_event(Launcher &launcher, ConsoleEvent event, ChildHandle vm,
                               const std::string &vm_name);

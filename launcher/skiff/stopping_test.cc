@@ -39,23 +39,25 @@ TEST(Stop, EveryStopEndsWithinItsBounds) {
     const char *timeout;                  // SKIFF_STOP_TIMEOUT, or nullptr
     std::vector<Sent> want_signals;
     int want_status;
+    bool want_by_event;  // the VM had to be signalled: the event's default handling ends skiff
   };
   // The first console event comes at 1 s, while the VM runs.
   const Row rows[] = {
       {"the stop command ends the VM in time", {}, Script::running_for(4000, 0),
-       Script::running_for(2000, 0), {1000}, nullptr, {}, 0},
+       Script::running_for(2000, 0), {1000}, nullptr, {}, 0, false},
       {"a VM that only SIGTERM ends", {}, forever(false), Script::running_for(0, 0), {1000},
-       nullptr, {{"vm", terminate, 31000}}, 143},
+       nullptr, {{"vm", terminate, 31000}}, 143, true},
       {"a VM that ignores SIGTERM too", {}, forever(true), Script::running_for(0, 0), {1000},
-       nullptr, {{"vm", terminate, 31000}, {"vm", kill, 41000}}, 137},
+       nullptr, {{"vm", terminate, 31000}, {"vm", kill, 41000}}, 137, true},
       {"a shorter timeout from the environment", {}, forever(true), Script::running_for(0, 0),
-       {1000}, "2", {{"vm", terminate, 3000}, {"vm", kill, 13000}}, 137},
+       {1000}, "2", {{"vm", terminate, 3000}, {"vm", kill, 13000}}, 137, true},
       {"a second console event", {}, forever(false), forever(false), {1000, 5000}, nullptr,
-       {{"vm", terminate, 5000}, {"stop", terminate, 5000}}, 143},
+       {{"vm", terminate, 5000}, {"stop", terminate, 5000}}, 143, true},
       {"a stop command that hangs after the VM ended", {}, Script::running_for(3000, 0),
-       forever(true), {1000}, nullptr, {{"stop", terminate, 31000}, {"stop", kill, 46000}}, 0},
+       forever(true), {1000}, nullptr, {{"stop", terminate, 31000}, {"stop", kill, 46000}}, 0,
+       false},
       {"main-class mode: no stop command to wait for", {"-main_class", "Tool"}, forever(false),
-       {}, {1000}, nullptr, {{"vm", terminate, 1000}}, 143},
+       {}, {1000}, nullptr, {{"vm", terminate, 1000}}, 143, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -72,8 +74,12 @@ TEST(Stop, EveryStopEndsWithinItsBounds) {
       host.console_events_at.emplace(at, ConsoleEvent::shutdown);
     }
     SuperviseEnd end = supervise(launcher, vm);
-    EXPECT_EQ(end.console_event, ConsoleEvent::shutdown);
+    EXPECT_EQ(end.console_event.has_value(), row.want_by_event);
+    EXPECT_EQ(end.console_event.value_or(ConsoleEvent::shutdown), ConsoleEvent::shutdown);
     EXPECT_EQ(end.status, row.want_status);
+    // the key file stays only when the event's default handling ends skiff
+    EXPECT_EQ(host.file_content("C:\\srv\\sk.txt").has_value(),
+              row.want_by_event && row.arguments.empty());
     EXPECT_EQ(signals_sent(host), row.want_signals);
   }
 }

@@ -38,7 +38,12 @@ SuperviseEnd supervise(Launcher &launcher, const std::vector<std::string> &vecto
     }
     HostEvent ended = host.wait_event({child}, -1);
     if (ended.kind == HostEvent::Kind::console) {
-      return on_console_event(launcher, ended.console, child, vector[0]);
+      SuperviseEnd end = on_console_event(launcher, ended.console, child, vector[0]);
+      if (end.console_event) {
+        return end;
+      }
+      status = end.status;  // the server stopped in order: a last cycle like any other
+      break;
     }
     status = ended.status;
     error = ended.error;
@@ -53,13 +58,7 @@ SuperviseEnd supervise(Launcher &launcher, const std::vector<std::string> &vecto
         host.write_error("Program " + vector[0] + " exited with code " + std::to_string(status) +
                          "\n");
       }
-      ChildHandle stop_command = stop_server(launcher);
-      int unused = 0;
-      if (std::optional<ConsoleEvent> event =
-              finish_stop(launcher, -1, vector[0], stop_command,
-                          s.stopTimeoutSeconds * 1000LL, &unused)) {
-        return SuperviseEnd{status, event};
-      }
+      finish_stop(launcher, -1, vector[0], stop_server(launcher), s.stopTimeoutSeconds * 1000LL);
       break;
     }
     if (!(s.restart && status == kRestartStatus)) {

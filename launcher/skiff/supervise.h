@@ -14,9 +14,10 @@ constexpr long long kLongestRestartPauseMs = 60000;
 
 // supervise: watches console events, starts the VM from `vector`, waits, starts it
 // again while it ends with 255 (unless -norestart), pausing as above. After an
-// unexpected status it runs the stop command and finish_stop within the stop timeout,
-// and ends with the VM's status: -1 when waiting failed, 1 when the VM could not be
-// created (never restarted). The key file is removed at such an end. A console event
-// while the VM runs takes the stop path of on_console_event; one during a pause ends at
-// once; either way the result names the event and the key file stays.
+// unexpected status it runs the stop command and finish_stop within the stop timeout.
+// A console event while the VM runs takes the stop path of on_console_event. Ends with
+// the VM's last status (-1 when waiting failed, 1 when the VM could not be created,
+// which is never retried) and removes the key file; or, when a console event came
+// during a pause or the VM had to be sent a signal, names the event and leaves the key
+// file in place.
 SuperviseEnd supervise(Launcher &launcher, const std::vector<std::string> &vector);

@@ -113,16 +113,17 @@ TEST_F(SuperviseTest, ConsoleEventsAreNeverLostAndNeverStartANewCycle) {
     std::vector<Script> vms;
     long long event_at_ms;
     size_t want_launches;  // stop command included
+    bool want_by_event;    // false: the VM stopped in order and ended supervision
   };
   const Row rows[] = {
       // already queued when supervision begins: nothing is started
-      {"before the first start", {Script::running_for(0, 0)}, 0, 0},
+      {"before the first start", {Script::running_for(0, 0)}, 0, 0, true},
       // while the VM runs: the stop command, the VM ends, then the launcher
-      {"while the VM runs", {Script::running_for(5000, 0)}, 1000, 2},
+      {"while the VM runs", {Script::running_for(5000, 0)}, 1000, 2, false},
       // while the launcher pauses before a restart: it ends at once
-      {"during a pause", {Script::running_for(0, 255), Script::running_for(0, 0)}, 500, 1},
+      {"during a pause", {Script::running_for(0, 255), Script::running_for(0, 0)}, 500, 1, true},
       // with the VM's 255 and the event at the same moment, no cycle starts
-      {"as the VM asks for a restart", {Script::running_for(1000, 255)}, 1000, 1},
+      {"as the VM asks for a restart", {Script::running_for(1000, 255)}, 1000, 1, true},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -134,7 +135,7 @@ TEST_F(SuperviseTest, ConsoleEventsAreNeverLostAndNeverStartANewCycle) {
     fresh.children.assign(row.vms.begin(), row.vms.end());
     fresh.console_events_at.emplace(row.event_at_ms, ConsoleEvent::interrupt);
     SuperviseEnd end = supervise(one, vm);
-    EXPECT_EQ(end.console_event, ConsoleEvent::interrupt);
+    EXPECT_EQ(end.console_event.has_value(), row.want_by_event);
     EXPECT_EQ(fresh.launches.size(), row.want_launches);
     EXPECT_TRUE(fresh.signals.empty());
   }
