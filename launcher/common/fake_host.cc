@@ -164,12 +164,13 @@ void FakeHost::erase_file(const std::string &normalized) {
 }
 
 bool FakeHost::remove_own_file(const std::string &path, const FileIdentity &identity) {
-  auto found = files_.find(normalize(path));
+  std::string normalized = normalize(path);
+  auto found = files_.find(normalized);
   if (found == files_.end() || found->second.identity.device != identity.device ||
       found->second.identity.inode != identity.inode) {
     return false;
   }
-  erase_file(found->first);
+  erase_file(normalized);
   return true;
 }
 
