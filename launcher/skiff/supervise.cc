@@ -1,8 +1,7 @@
 #include "launcher/skiff/supervise.h"
 
-#include <algorithm>
-
 #include "launcher/common/java_names.h"
+#include "launcher/common/restart_loop.h"
 #include "launcher/common/start_child.h"
 #include "launcher/skiff/session_file.h"
 #include "launcher/skiff/settings.h"
@@ -13,8 +12,8 @@ SuperviseEnd supervise(Launcher &launcher, const std::vector<std::string> &vecto
   // From before the first start on, a console event waits for this loop instead of
   // ending the launcher without the stop path.
   host.watch_console_events();
+  RestartPacer pacer;
   long long pause_ms = 0;
-  long long next_pause_ms = kFirstRestartPauseMs;
   int status = 0;
   while (true) {
     // Nothing runs now: a console event that came since the last VM ended, or comes
@@ -64,17 +63,9 @@ SuperviseEnd supervise(Launcher &launcher, const std::vector<std::string> &vecto
     if (!(s.restart && status == kRestartStatus)) {
       break;
     }
-    if (host.monotonic_ms() - started_ms < kQuickRunMs) {
-      pause_ms = next_pause_ms;
-      next_pause_ms = std::min(2 * next_pause_ms, kLongestRestartPauseMs);
-      report_notice(launcher,
-                    "Program " + vector[0] + " asked for a restart less than " +
-                        std::to_string(kQuickRunMs / 1000) + " s after it started; waiting " +
-                        std::to_string(pause_ms / 1000) + " s before starting it again",
-                    EventKind::information);
-    } else {
-      pause_ms = 0;
-      next_pause_ms = kFirstRestartPauseMs;
+    pause_ms = pacer.pause_after(host.monotonic_ms() - started_ms);
+    if (pause_ms > 0) {
+      report_notice(launcher, restart_pause_text(vector[0], pause_ms), EventKind::information);
     }
   }
   remove_session_file(launcher);

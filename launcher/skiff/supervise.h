@@ -5,15 +5,9 @@
 #include "launcher/skiff/launcher.h"
 #include "launcher/skiff/stopping.h"
 
-// A VM that asks for a restart sooner than kQuickRunMs after it started is started
-// again only after a pause that doubles from kFirstRestartPauseMs up to
-// kLongestRestartPauseMs; a longer run resets the pause.
-constexpr long long kQuickRunMs = 10000;
-constexpr long long kFirstRestartPauseMs = 1000;
-constexpr long long kLongestRestartPauseMs = 60000;
-
 // supervise: watches console events, starts the VM from `vector`, waits, starts it
-// again while it ends with 255 (unless -norestart), pausing as above. After an
+// again while it ends with 255 (unless -norestart), pacing quick restarts as
+// RestartPacer does (each pause is reported, also to the event log with -ntservice). After an
 // unexpected status it runs the stop command and finish_stop within the stop timeout.
 // A console event while the VM runs takes the stop path of on_console_event. Ends with
 // the VM's last status (-1 when waiting failed, 1 when the VM could not be created,
