@@ -174,15 +174,17 @@ TEST_F(SkiffEndToEnd, VmThatAsksForARestartAtOnceIsNotStartedInATightLoop) {
   // the third start comes after pauses of 1 s and 2 s; unpaced it would come at once
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_LE(fake_java_runs(records_), 4);
-  kill(pid, SIGTERM);  // during a pause: nothing to stop, the launcher ends at once
-  int status = wait_status_within(pid, 10);
+  // During a pause nothing runs and skiff ends at once; while a VM runs that is about
+  // to ask for a restart, the stop command runs and the VM's 255 ends skiff by the signal.
+  kill(pid, SIGTERM);
+  int status = wait_status_within(pid, 20);
   ASSERT_NE(status, -1) << "skiff did not end";
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   int runs = fake_java_runs(records_);
   usleep(1500000);
   EXPECT_EQ(fake_java_runs(records_), runs);  // no cycle after the end
-  EXPECT_EQ(stop_runs(), 0);
+  EXPECT_LE(stop_runs(), 1);
 }
 
 TEST_F(SkiffEndToEnd, NoRestartEndsWith255) {

@@ -140,7 +140,9 @@ SuperviseEnd on_console_event(Launcher &launcher, ConsoleEvent event, ChildHandl
   StopOutcome outcome = finish_stop(launcher, vm, vm_name, stop_command, end_after_ms);
   SuperviseEnd end;
   end.status = outcome.vm_status;
-  if (outcome.vm_signalled) {
+  // A VM that ends with 255 now is not restarted, and skiff must not end with 255,
+  // which a wrapper would take for a restart request: the event ends it.
+  if (outcome.vm_signalled || outcome.vm_status == kRestartStatus) {
     end.console_event = event;
   }
   return end;

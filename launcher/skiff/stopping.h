@@ -46,6 +46,7 @@ StopOutcome finish_stop(Launcher &launcher, ChildHandle vm, const std::string &v
 // on_console_event: the stop path of a console event while the VM `vm` runs: the stop
 // command, then finish_stop within the stop timeout (at once when no stop command runs,
 // as in main-class mode). A VM that ended by itself ends supervision with its status;
-// one that had to be sent a signal leaves the launcher to the event's default handling.
+// one that had to be sent a signal, or ended with 255, leaves the launcher to the
+// event's default handling.
 SuperviseEnd on_console_event(Launcher &launcher, ConsoleEvent event, ChildHandle vm,
                               const std::string &vm_name);

@@ -45,6 +45,8 @@ TEST(Stop, EveryStopEndsWithinItsBounds) {
   const Row rows[] = {
       {"the stop command ends the VM in time", {}, Script::running_for(4000, 0),
        Script::running_for(2000, 0), {1000}, nullptr, {}, 0, false},
+      {"a VM that asks for a restart during the stop", {}, Script::running_for(4000, 255),
+       Script::running_for(2000, 0), {1000}, nullptr, {}, 255, true},
       {"a VM that only SIGTERM ends", {}, forever(false), Script::running_for(0, 0), {1000},
        nullptr, {{"vm", terminate, 31000}}, 143, true},
       {"a VM that ignores SIGTERM too", {}, forever(true), Script::running_for(0, 0), {1000},

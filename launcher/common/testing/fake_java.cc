@@ -2,7 +2,7 @@
 // FAKE_JAVA_DIR names a directory holding "statuses": one word per run, an exit
 // status, "hang" (wait until a signal ends it), "deaf" (hang, ignoring SIGTERM too) or
 // "serve" (run until a stop command has run, then exit 0); the last word repeats. A run
-// given "-stop" is a stop command: it leaves DIR/stop-request. Each run takes the next
+// given "-stop" is a stop command: it leaves DIR/stop-request and exits 0. Each run takes the next
 // free index N and writes DIR/run-N: its pid, directory, SIGINT disposition, argv,
 // environment and the server's session key file (content, mode, owner) as it found
 // it, then behaves as told.
@@ -91,6 +91,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; i++) {
     if (std::string(argv[i]) == "-stop") {
       close(open(stop_request.c_str(), O_WRONLY | O_CREAT, 0644));
+      return 0;
     }
   }
   std::string word = statuses.empty() ? "0" : statuses[std::min<size_t>(run, statuses.size() - 1)];
