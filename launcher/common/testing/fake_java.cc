@@ -1,11 +1,11 @@
 // fake_java: stands in for a Java launcher in end-to-end tests.
 // FAKE_JAVA_DIR names a directory holding "statuses": one word per run, an exit
 // status, "hang" (wait until a signal ends it), "deaf" (hang, ignoring SIGTERM too) or
-// "serve" (run until a stop command has run, then exit 0); the last word repeats. A run
-// given "-stop" is a stop command: it leaves DIR/stop-request and exits 0. Each run takes the next
-// free index N and writes DIR/run-N: its pid, directory, SIGINT disposition, argv,
-// environment and the server's session key file (content, mode, owner) as it found
-// it, then behaves as told.
+// "serve" (run until a stop command has run, then exit 0); the last word repeats. Each
+// run takes the next free index N and writes DIR/run-N: its pid, directory, SIGINT
+// disposition, argv, environment and the server's session key file (content, mode,
+// owner) as it found it, then behaves as told; except that a run given "-stop -sk" is
+// a stop command, which leaves DIR/stop-request and exits 0.
 // With FAKE_JAVA_TAKE_KEY set it deletes the key file after reading it, so the next
 // run sees a key file only when one was written again.
 #include <fcntl.h>
@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
 
   const std::string stop_request = std::string(dir) + "/stop-request";
   for (int i = 1; i < argc; i++) {
-    if (std::string(argv[i]) == "-stop") {
+    if (std::string(argv[i]) == "-stop" && i + 1 < argc && std::string(argv[i + 1]) == "-sk") {
       close(open(stop_request.c_str(), O_WRONLY | O_CREAT, 0644));
       return 0;
     }
