@@ -83,6 +83,18 @@ TEST_F(SuperviseTest, QuickRestartsArePausedLongerEachTimeUntilALongRun) {
   EXPECT_EQ(host.events[0].text, first_pause);
 }
 
+TEST_F(SuperviseTest, TheStopCommandsOwnSkiffPacesItsRestartsToo) {
+  ASSERT_EQ(prepare({"-main_class", "com.quill.server.http.admin.CommandLine", "-stop"}),
+            std::nullopt);
+  for (int status : {255, 255, 0}) {
+    host.children.push_back(Script::exiting(status));
+  }
+  EXPECT_EQ(supervise(launcher, vector).status, 0);
+  ASSERT_EQ(host.launches.size(), 3u);
+  EXPECT_EQ(host.launches[1].at_ms, 1000);
+  EXPECT_EQ(host.launches[2].at_ms, 3000);
+}
+
 TEST_F(SuperviseTest, NoRestartEndsWith255WithoutStop) {
   ASSERT_EQ(prepare({"-norestart"}), std::nullopt);
   host.children.push_back(Script::exiting(255));
