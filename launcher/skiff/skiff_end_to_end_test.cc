@@ -263,7 +263,7 @@ TEST_F(SkiffEndToEnd, SecondInterruptDuringTheStopEndsTheVmAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(kill(vm, 0), -1) << "the VM outlived skiff";
-  EXPECT_NE(error_output().find("skiff: Asked again to end; sending program " + java_ +
+  EXPECT_NE(error_output().find("skiff: Asked to end during the stop; sending program " + java_ +
                                 " SIGTERM\n"),
             std::string::npos)
       << error_output();

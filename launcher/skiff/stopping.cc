@@ -106,7 +106,7 @@ StopOutcome finish_stop(Launcher &launcher, ChildHandle vm, const std::string &v
       terminated = true;
       std::string why;
       if (event.kind == HostEvent::Kind::console) {
-        why = "Asked again to end";
+        why = "Asked to end during the stop";
       } else if (stop_command == -1 && end_after_ms == 0) {
         why = "No stop command to wait for";
       } else {
