@@ -198,8 +198,9 @@ TEST_F(PosixHostTest, WaitEndsAtTheDeadlineOrWhenAChildEnds) {
   EXPECT_EQ(event.status, 128 + SIGTERM);
 }
 
-// In a forked process: console signals come out of wait_event one by one, and the
-// default handling of the last ends the process by its signal.
+// In a forked process: console signals come out of wait_event one by one (one that
+// came while children were started ignoring Ctrl+C included), and the default
+// handling of the last ends the process by its signal.
 TEST(PosixHost, ConsoleEventsAreQueuedThenEndByTheSignal) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
@@ -209,6 +210,13 @@ TEST(PosixHost, ConsoleEventsAreQueuedThenEndByTheSignal) {
     close(pipe_fds[0]);
     PosixHost host;
     host.watch_console_events();
+    // Ctrl+C while a child would be started ignoring it is held, not lost
+    host.set_interrupt_ignored(true);
+    kill(getpid(), SIGINT);
+    host.set_interrupt_ignored(false);
+    HostEvent held = host.wait_event({}, host.monotonic_ms() + 10000);
+    bool kept = held.kind == HostEvent::Kind::console && held.console == ConsoleEvent::interrupt;
+    (void)!write(pipe_fds[1], kept ? "h" : "x", 1);
     (void)!write(pipe_fds[1], "r", 1);
     while (true) {
       HostEvent event = host.wait_event({}, -1);
@@ -221,6 +229,8 @@ TEST(PosixHost, ConsoleEventsAreQueuedThenEndByTheSignal) {
   }
   close(pipe_fds[1]);
   char mark = 0;
+  ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
+  EXPECT_EQ(mark, 'h');
   ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
   EXPECT_EQ(mark, 'r');
   kill(pid, SIGINT);
