@@ -1,68 +1,57 @@
 package quill.security.provider;
 
 import java.security.MessageDigestSpi;
+import java.util.function.Supplier;
+import quill.security.ember.EmberDigest;
 import quill.security.ember.MD5;
 import quill.security.ember.SHA1;
 
 /** MD5 and SHA-1 over the native digests. */
 final class MessageDigests {
-  private MessageDigests() {}
+    private MessageDigests() {}
 
-  static final class MD5Spi extends MessageDigestSpi {
-    private final MD5 digest = new MD5();
-
-    @Override
-    protected void engineUpdate(byte input) {
-      digest.update(input);
+    static final class MD5Spi extends Base {
+        MD5Spi() {
+            super(MD5::new);
+        }
     }
 
-    @Override
-    protected void engineUpdate(byte[] input, int offset, int length) {
-      digest.update(input, offset, length);
+    static final class SHA1Spi extends Base {
+        SHA1Spi() {
+            super(SHA1::new);
+        }
     }
 
-    @Override
-    protected byte[] engineDigest() {
-      return digest.digest();
-    }
+    abstract static class Base extends MessageDigestSpi {
+        private final EmberDigest digest;
 
-    @Override
-    protected void engineReset() {
-      digest.reset();
-    }
+        Base(Supplier<EmberDigest> factory) {
+            digest = factory.get();
+        }
 
-    @Override
-    protected int engineGetDigestLength() {
-      return 16;
-    }
-  }
+        @Override
+        protected void engineUpdate(byte input) {
+            digest.update(input);
+        }
 
-  static final class SHA1Spi extends MessageDigestSpi {
-    private final SHA1 digest = new SHA1();
+        @Override
+        protected void engineUpdate(byte[] input, int offset, int length) {
+            digest.update(input, offset, length);
+        }
 
-    @Override
-    protected void engineUpdate(byte input) {
-      digest.update(input);
-    }
+        @Override
+        protected byte[] engineDigest() {
+            return digest.digest();
+        }
 
-    @Override
-    protected void engineUpdate(byte[] input, int offset, int length) {
-      digest.update(input, offset, length);
-    }
+        @Override
+        protected void engineReset() {
+            digest.reset();
+        }
 
-    @Override
-    protected byte[] engineDigest() {
-      return digest.digest();
+        @Override
+        protected int engineGetDigestLength() {
+            return digest.getDigestLength();
+        }
     }
-
-    @Override
-    protected void engineReset() {
-      digest.reset();
-    }
-
-    @Override
-    protected int engineGetDigestLength() {
-      return 20;
-    }
-  }
 }

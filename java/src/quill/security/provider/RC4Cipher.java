@@ -14,146 +14,146 @@ import javax.crypto.ShortBufferException;
 import quill.security.ssl.CipherRC4;
 
 /**
- * ARCFOUR (RC4), a stream cipher: encryption and decryption are the same transform, the key
- * stream runs on across update calls, and doFinal starts it over from the key, as the JCA
- * asks of every cipher. The key octets are secret and wiped when replaced.
- */
+  * ARCFOUR (RC4), a stream cipher: encryption and decryption are the same transform, the key
+  * stream runs on across update calls, and doFinal starts it over from the key, as the JCA
+  * asks of every cipher. The key octets are secret and wiped when replaced.
+  */
 final class RC4Cipher extends CipherSpi {
-  private static final int MAX_KEY_OCTETS = 256;
+    private static final int MAX_KEY_OCTETS = 256;
 
-  private byte[] key;
-  private CipherRC4 stream;
+    private byte[] key;
+    private CipherRC4 stream;
 
-  @Override
-  protected void engineSetMode(String name) throws NoSuchAlgorithmException {
-    if (!name.equalsIgnoreCase("ECB") && !name.equalsIgnoreCase("NONE")) {
-      throw new NoSuchAlgorithmException("ARCFOUR has no mode " + name);
+    @Override
+    protected void engineSetMode(String name) throws NoSuchAlgorithmException {
+        if (!name.equalsIgnoreCase("ECB") && !name.equalsIgnoreCase("NONE")) {
+            throw new NoSuchAlgorithmException("ARCFOUR has no mode " + name);
+        }
     }
-  }
 
-  @Override
-  protected void engineSetPadding(String name) throws NoSuchPaddingException {
-    if (!name.equalsIgnoreCase("NoPadding")) {
-      throw new NoSuchPaddingException("ARCFOUR takes no padding, not " + name);
+    @Override
+    protected void engineSetPadding(String name) throws NoSuchPaddingException {
+        if (!name.equalsIgnoreCase("NoPadding")) {
+            throw new NoSuchPaddingException("ARCFOUR takes no padding, not " + name);
+        }
     }
-  }
 
-  @Override
-  protected int engineGetBlockSize() {
-    return 0;
-  }
-
-  @Override
-  protected int engineGetOutputSize(int inputLength) {
-    return inputLength;
-  }
-
-  @Override
-  protected byte[] engineGetIV() {
-    return null;
-  }
-
-  @Override
-  protected AlgorithmParameters engineGetParameters() {
-    return null;
-  }
-
-  @Override
-  protected int engineGetKeySize(Key key) throws InvalidKeyException {
-    byte[] octets = keyOctets(key);
-    Arrays.fill(octets, (byte) 0);
-    return octets.length * 8;
-  }
-
-  @Override
-  protected void engineInit(int opmode, Key key, SecureRandom random) throws InvalidKeyException {
-    byte[] octets = keyOctets(key);
-    CipherRC4 fresh = new CipherRC4(octets);
-    closeStream();
-    if (this.key != null) {
-      Arrays.fill(this.key, (byte) 0);
+    @Override
+    protected int engineGetBlockSize() {
+        return 0;
     }
-    this.key = octets;
-    stream = fresh;
-  }
 
-  @Override
-  protected void engineInit(int opmode, Key key, AlgorithmParameterSpec params,
-      SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
-    if (params != null) {
-      throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");
+    @Override
+    protected int engineGetOutputSize(int inputLength) {
+        return inputLength;
     }
-    engineInit(opmode, key, random);
-  }
 
-  @Override
-  protected void engineInit(int opmode, Key key, AlgorithmParameters params,
-      SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
-    if (params != null) {
-      throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");
+    @Override
+    protected byte[] engineGetIV() {
+        return null;
     }
-    engineInit(opmode, key, random);
-  }
 
-  @Override
-  protected byte[] engineUpdate(byte[] input, int offset, int length) {
-    byte[] output = Arrays.copyOfRange(input, offset, offset + length);
-    transform(output, 0, length);
-    return output;
-  }
-
-  @Override
-  protected int engineUpdate(byte[] input, int offset, int length, byte[] output,
-      int outputOffset) throws ShortBufferException {
-    if (output.length - outputOffset < length) {
-      throw new ShortBufferException("the output needs " + length + " octets");
+    @Override
+    protected AlgorithmParameters engineGetParameters() {
+        return null;
     }
-    System.arraycopy(input, offset, output, outputOffset, length);
-    transform(output, outputOffset, length);
-    return length;
-  }
 
-  @Override
-  protected byte[] engineDoFinal(byte[] input, int offset, int length) {
-    try {
-      return engineUpdate(input, offset, length);
-    } finally {
-      closeStream();
+    @Override
+    protected int engineGetKeySize(Key key) throws InvalidKeyException {
+        byte[] octets = keyOctets(key);
+        Arrays.fill(octets, (byte) 0);
+        return octets.length * 8;
     }
-  }
 
-  @Override
-  protected int engineDoFinal(byte[] input, int offset, int length, byte[] output,
-      int outputOffset) throws ShortBufferException {
-    int produced = engineUpdate(input, offset, length, output, outputOffset);
-    closeStream();
-    return produced;
-  }
+    @Override
+    protected void engineInit(int opmode, Key key, SecureRandom random) throws InvalidKeyException {
+        byte[] octets = keyOctets(key);
+        CipherRC4 fresh = new CipherRC4(octets);
+        closeStream();
+        if (this.key != null) {
+            Arrays.fill(this.key, (byte) 0);
+        }
+        this.key = octets;
+        stream = fresh;
+    }
 
-  private void transform(byte[] data, int offset, int length) {
-    if (stream == null) {
-      stream = new CipherRC4(key); // the key stream starts over
+    @Override
+    protected void engineInit(int opmode, Key key, AlgorithmParameterSpec params,
+            SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
+        if (params != null) {
+            throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");
+        }
+        engineInit(opmode, key, random);
     }
-    stream.update(data, offset, length);
-  }
 
-  /** Ends the key stream; the next transform starts a new one from the key. */
-  private void closeStream() {
-    if (stream != null) {
-      stream.close();
-      stream = null;
+    @Override
+    protected void engineInit(int opmode, Key key, AlgorithmParameters params,
+            SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
+        if (params != null) {
+            throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");
+        }
+        engineInit(opmode, key, random);
     }
-  }
 
-  private static byte[] keyOctets(Key key) throws InvalidKeyException {
-    if (key == null || !("ARCFOUR".equalsIgnoreCase(key.getAlgorithm())
-        || "RC4".equalsIgnoreCase(key.getAlgorithm())) || !"RAW".equals(key.getFormat())) {
-      throw new InvalidKeyException("ARCFOUR takes an ARCFOUR or RC4 key in RAW format");
+    @Override
+    protected byte[] engineUpdate(byte[] input, int offset, int length) {
+        byte[] output = Arrays.copyOfRange(input, offset, offset + length);
+        transform(output, 0, length);
+        return output;
     }
-    byte[] octets = key.getEncoded();
-    if (octets == null || octets.length == 0 || octets.length > MAX_KEY_OCTETS) {
-      throw new InvalidKeyException("ARCFOUR keys have 1 to " + MAX_KEY_OCTETS + " octets");
+
+    @Override
+    protected int engineUpdate(byte[] input, int offset, int length, byte[] output,
+            int outputOffset) throws ShortBufferException {
+        if (output.length - outputOffset < length) {
+            throw new ShortBufferException("the output needs " + length + " octets");
+        }
+        System.arraycopy(input, offset, output, outputOffset, length);
+        transform(output, outputOffset, length);
+        return length;
     }
-    return octets;
-  }
+
+    @Override
+    protected byte[] engineDoFinal(byte[] input, int offset, int length) {
+        try {
+            return engineUpdate(input, offset, length);
+        } finally {
+            closeStream();
+        }
+    }
+
+    @Override
+    protected int engineDoFinal(byte[] input, int offset, int length, byte[] output,
+            int outputOffset) throws ShortBufferException {
+        int produced = engineUpdate(input, offset, length, output, outputOffset);
+        closeStream();
+        return produced;
+    }
+
+    private void transform(byte[] data, int offset, int length) {
+        if (stream == null) {
+            stream = new CipherRC4(key); // the key stream starts over
+        }
+        stream.update(data, offset, length);
+    }
+
+    /** Ends the key stream; the next transform starts a new one from the key. */
+    private void closeStream() {
+        if (stream != null) {
+            stream.close();
+            stream = null;
+        }
+    }
+
+    private static byte[] keyOctets(Key key) throws InvalidKeyException {
+        if (key == null || !("ARCFOUR".equalsIgnoreCase(key.getAlgorithm())
+                || "RC4".equalsIgnoreCase(key.getAlgorithm())) || !"RAW".equals(key.getFormat())) {
+            throw new InvalidKeyException("ARCFOUR takes an ARCFOUR or RC4 key in RAW format");
+        }
+        byte[] octets = key.getEncoded();
+        if (octets == null || octets.length == 0 || octets.length > MAX_KEY_OCTETS) {
+            throw new InvalidKeyException("ARCFOUR keys have 1 to " + MAX_KEY_OCTETS + " octets");
+        }
+        return octets;
+    }
 }

@@ -17,166 +17,167 @@ import quill.security.ember.RSAPublicKey;
 
 /** MD5withRSA and MD2withRSA (PKCS #1 v1.5 signatures, RFC 8017 section 8.2). */
 final class RSASignatures {
-  private RSASignatures() {}
+    private RSASignatures() {}
 
-  static final class MD5withRSA extends Base {
-    MD5withRSA() {
-      super(MD5RSA::new);
-    }
-  }
-
-  static final class MD2withRSA extends Base {
-    MD2withRSA() {
-      super(MD2RSA::new);
-    }
-  }
-
-  /**
-   * One native signature object, re-armed with the same key after every sign or verify
-   * (the JCA's reset), and the native key made from the caller's key, kept while the
-   * caller passes the same key object again.
-   */
-  abstract static class Base extends SignatureSpi {
-    private final EmberSig signature;
-    private java.security.Key callerKey;
-    private AutoCloseable nativeKey;
-    private int signatureLength;
-    private boolean armed;
-
-    Base(Supplier<EmberSig> factory) {
-      signature = factory.get();
-    }
-
-    @Override
-    protected void engineInitSign(PrivateKey key) throws InvalidKeyException {
-      RSAPrivateKey privateKey = key == callerKey && nativeKey instanceof RSAPrivateKey own
-          ? own : EmberKeys.privateKey(key);
-      try {
-        signature.initSign(privateKey);
-      } catch (SecurityException e) {
-        closeIfNew(privateKey);
-        armed = false;
-        throw new InvalidKeyException("the native library refused the key", e);
-      }
-      keep(key, privateKey);
-    }
-
-    @Override
-    protected void engineInitVerify(PublicKey key) throws InvalidKeyException {
-      RSAPublicKey publicKey = key == callerKey && nativeKey instanceof RSAPublicKey own
-          ? own : EmberKeys.publicKey(key);
-      try {
-        signature.initVerify(publicKey);
-      } catch (SecurityException e) {
-        closeIfNew(publicKey);
-        armed = false;
-        throw new InvalidKeyException("the native library refused the key", e);
-      }
-      keep(key, publicKey);
-    }
-
-    @Override
-    protected void engineUpdate(byte b) throws SignatureException {
-      engineUpdate(new byte[] {b}, 0, 1);
-    }
-
-    @Override
-    protected void engineUpdate(byte[] data, int offset, int length) throws SignatureException {
-      rearm();
-      try {
-        signature.update(data, offset, length);
-      } catch (SecurityException e) {
-        throw new SignatureException(e.getMessage(), e);
-      }
-    }
-
-    @Override
-    protected byte[] engineSign() throws SignatureException {
-      rearm();
-      armed = false;
-      try {
-        return signature.sign();
-      } catch (SecurityException e) {
-        throw new SignatureException(e.getMessage(), e);
-      }
-    }
-
-    @Override
-    protected boolean engineVerify(byte[] signatureOctets) throws SignatureException {
-      rearm();
-      armed = false;
-      if (signatureOctets.length != signatureLength) {
-        throw new SignatureException("signature length " + signatureOctets.length
-            + " is not the modulus length " + signatureLength);
-      }
-      return signature.verify(signatureOctets);
-    }
-
-    @Override
-    @Deprecated
-    protected void engineSetParameter(String param, Object value) {
-      throw new InvalidParameterException("no parameters");
-    }
-
-    @Override
-    protected void engineSetParameter(AlgorithmParameterSpec params)
-        throws InvalidAlgorithmParameterException {
-      if (params != null) {
-        throw new InvalidAlgorithmParameterException("PKCS #1 v1.5 signatures take no parameters");
-      }
-    }
-
-    @Override
-    @Deprecated
-    protected Object engineGetParameter(String param) {
-      throw new InvalidParameterException("no parameters");
-    }
-
-    private void keep(java.security.Key key, AutoCloseable boundKey) {
-      if (boundKey != nativeKey) {
-        closeNativeKey();
-      }
-      callerKey = key;
-      nativeKey = boundKey;
-      signatureLength = EmberKeys.modulusOctets(key);
-      armed = true;
-    }
-
-    /** After a sign or verify the native object starts over with the same key. */
-    private void rearm() throws SignatureException {
-      if (armed) {
-        return;
-      }
-      try {
-        if (nativeKey instanceof RSAPrivateKey privateKey) {
-          signature.initSign(privateKey);
-        } else {
-          signature.initVerify((RSAPublicKey) nativeKey);
+    static final class MD5withRSA extends Base {
+        MD5withRSA() {
+            super(MD5RSA::new);
         }
-      } catch (SecurityException e) {
-        throw new SignatureException(e.getMessage(), e);
-      }
-      armed = true;
     }
 
-    private void closeIfNew(AutoCloseable key) {
-      if (key != nativeKey) {
-        close(key);
-      }
+    static final class MD2withRSA extends Base {
+        MD2withRSA() {
+            super(MD2RSA::new);
+        }
     }
 
-    private void closeNativeKey() {
-      if (nativeKey != null) {
-        close(nativeKey);
-      }
-    }
+    /**
+      * One native signature object, re-armed with the same key after every sign or verify
+      * (the JCA's reset), and the native key made from the caller's key, kept while the
+      * caller passes the same key object again.
+      */
+    abstract static class Base extends SignatureSpi {
+        private final EmberSig signature;
+        private java.security.Key callerKey;
+        private AutoCloseable nativeKey;
+        private int signatureLength;
+        private boolean armed;
 
-    private static void close(AutoCloseable key) {
-      try {
-        key.close();
-      } catch (Exception e) {
-        throw new IllegalStateException(e);
-      }
+        Base(Supplier<EmberSig> factory) {
+            signature = factory.get();
+        }
+
+        @Override
+        protected void engineInitSign(PrivateKey key) throws InvalidKeyException {
+            RSAPrivateKey privateKey = key == callerKey && nativeKey instanceof RSAPrivateKey own
+                    ? own : EmberKeys.privateKey(key);
+            try {
+                signature.initSign(privateKey);
+            } catch (SecurityException e) {
+                closeIfNew(privateKey);
+                armed = false;
+                throw new InvalidKeyException("the native library refused the key", e);
+            }
+            keep(key, privateKey);
+        }
+
+        @Override
+        protected void engineInitVerify(PublicKey key) throws InvalidKeyException {
+            RSAPublicKey publicKey = key == callerKey && nativeKey instanceof RSAPublicKey own
+                    ? own : EmberKeys.publicKey(key);
+            try {
+                signature.initVerify(publicKey);
+            } catch (SecurityException e) {
+                closeIfNew(publicKey);
+                armed = false;
+                throw new InvalidKeyException("the native library refused the key", e);
+            }
+            keep(key, publicKey);
+        }
+
+        @Override
+        protected void engineUpdate(byte b) throws SignatureException {
+            engineUpdate(new byte[] {b}, 0, 1);
+        }
+
+        @Override
+        protected void engineUpdate(byte[] data, int offset, int length) throws SignatureException {
+            rearm();
+            try {
+                signature.update(data, offset, length);
+            } catch (SecurityException e) {
+                throw new SignatureException(e.getMessage(), e);
+            }
+        }
+
+        @Override
+        protected byte[] engineSign() throws SignatureException {
+            rearm();
+            armed = false;
+            try {
+                return signature.sign();
+            } catch (SecurityException e) {
+                throw new SignatureException(e.getMessage(), e);
+            }
+        }
+
+        @Override
+        protected boolean engineVerify(byte[] signatureOctets) throws SignatureException {
+            rearm();
+            armed = false;
+            if (signatureOctets.length != signatureLength) {
+                throw new SignatureException("signature length " + signatureOctets.length
+                        + " is not the modulus length " + signatureLength);
+            }
+            return signature.verify(signatureOctets);
+        }
+
+        @Override
+        @Deprecated
+        protected void engineSetParameter(String param, Object value) {
+            throw new InvalidParameterException("no parameters");
+        }
+
+        @Override
+        protected void engineSetParameter(AlgorithmParameterSpec params)
+                throws InvalidAlgorithmParameterException {
+            if (params != null) {
+                throw new InvalidAlgorithmParameterException(
+                        "PKCS #1 v1.5 signatures take no parameters");
+            }
+        }
+
+        @Override
+        @Deprecated
+        protected Object engineGetParameter(String param) {
+            throw new InvalidParameterException("no parameters");
+        }
+
+        private void keep(java.security.Key key, AutoCloseable boundKey) {
+            if (boundKey != nativeKey) {
+                closeNativeKey();
+            }
+            callerKey = key;
+            nativeKey = boundKey;
+            signatureLength = EmberKeys.modulusOctets(key);
+            armed = true;
+        }
+
+        /** After a sign or verify the native object starts over with the same key. */
+        private void rearm() throws SignatureException {
+            if (armed) {
+                return;
+            }
+            try {
+                if (nativeKey instanceof RSAPrivateKey privateKey) {
+                    signature.initSign(privateKey);
+                } else {
+                    signature.initVerify((RSAPublicKey) nativeKey);
+                }
+            } catch (SecurityException e) {
+                throw new SignatureException(e.getMessage(), e);
+            }
+            armed = true;
+        }
+
+        private void closeIfNew(AutoCloseable key) {
+            if (key != nativeKey) {
+                close(key);
+            }
+        }
+
+        private void closeNativeKey() {
+            if (nativeKey != null) {
+                close(nativeKey);
+            }
+        }
+
+        private static void close(AutoCloseable key) {
+            try {
+                key.close();
+            } catch (Exception e) {
+                throw new IllegalStateException(e);
+            }
+        }
     }
-  }
 }
