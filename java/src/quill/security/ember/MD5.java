@@ -1,0 +1,28 @@
+package quill.security.ember;
+
+/** MD5 (RFC 1321) computed natively. */
+public final class MD5 extends EmberDigest {
+    public MD5() {
+        super(MD5::new);
+        boolean made = false;
+        try {
+            nativeConstructor();
+            made = true;
+        } finally {
+            if (!made) {
+                releaseAfterFailedConstruction();
+            }
+        }
+    }
+
+    private MD5(State state) {
+        super(state);
+    }
+
+    private native void nativeConstructor();
+
+    @Override
+    public int getDigestLength() {
+        return 16;
+    }
+}
