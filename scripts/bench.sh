@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../build/bench" 2>/dev/null || { echo "bench: build first (m
 names=("$@")
 [[ ${#names[@]} -gt 0 ]] || names=(*)
 for b in "${names[@]}"; do
-  [[ -x "$b" ]] || continue
+  [[ -f "$b" && -x "$b" ]] || continue  # programs only: build/bench also holds CMake folders and jars
   echo "== $b"
   "./$b"
 done
