@@ -8,6 +8,7 @@ import java.security.NoSuchAlgorithmException;
 import java.security.SecureRandom;
 import java.security.spec.AlgorithmParameterSpec;
 import java.util.Arrays;
+import java.util.Objects;
 import javax.crypto.CipherSpi;
 import javax.crypto.NoSuchPaddingException;
 import javax.crypto.ShortBufferException;
@@ -97,6 +98,7 @@ final class RC4Cipher extends CipherSpi {
 
     @Override
     protected byte[] engineUpdate(byte[] input, int offset, int length) {
+        Objects.checkFromIndexSize(offset, length, input.length); // copyOfRange would pad
         byte[] output = Arrays.copyOfRange(input, offset, offset + length);
         transform(output, 0, length);
         return output;
