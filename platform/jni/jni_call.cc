@@ -1,0 +1,179 @@
+#include "platform/jni/jni_call.h"
+
+#include <string.h>
+
+#include "platform/jni/text.h"
+
+namespace jni_bridge {
+
+namespace {
+
+// Reads a String, or element |index| of a String[], as UTF-16.
+bool read_utf16(void *context, void *origin, int32_t index, std::u16string *out) {
+  JNIEnv *env = static_cast<JNIEnv *>(context);
+  jstring string = index < 0 ? static_cast<jstring>(origin)
+                             : static_cast<jstring>(env->GetObjectArrayElement(
+                                   static_cast<jobjectArray>(origin), index));
+  if (string == nullptr) {
+    return false;
+  }
+  const jsize length = env->GetStringLength(string);
+  out->resize(static_cast<size_t>(length));
+  env->GetStringRegion(string, 0, length, reinterpret_cast<jchar *>(out->data()));
+  if (index >= 0) {
+    env->DeleteLocalRef(string);
+  }
+  return !env->ExceptionCheck();
+}
+
+}  // namespace
+
+bool ThrownClasses::load(JNIEnv *env) {
+  for (Known &known : known_) {
+    jclass local = env->FindClass(known.name);
+    if (local == nullptr) {
+      return false;
+    }
+    known.cls = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    if (known.cls == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void ThrownClasses::throw_posted(JNIEnv *env, const PostedException &posted) const {
+  const char *message = posted.message ? posted.message->c_str() : nullptr;
+  for (const Known &known : known_) {
+    if (posted.java_class == known.name) {
+      env->ThrowNew(known.cls, message);
+      return;
+    }
+  }
+  // A class no library posts today: look it up (FindClass throws when it is missing).
+  jclass cls = env->FindClass(posted.java_class.c_str());
+  if (cls != nullptr) {
+    env->ThrowNew(cls, message);
+    env->DeleteLocalRef(cls);
+  }
+}
+
+BridgeCall::BridgeCall(JNIEnv *env, const ThrownClasses &thrown)
+    : env_(env), thrown_(thrown), frame_(TextSource{read_utf16, env}) {}
+
+Handle *BridgeCall::bytes_copy(jbyteArray array) {
+  if (array == nullptr) {
+    return nullptr;
+  }
+  const jsize length = env_->GetArrayLength(array);
+  Handle *handle = frame_.byte_array_copy(array, static_cast<uint32_t>(length));
+  env_->GetByteArrayRegion(array, 0, length, static_cast<jbyte *>(handle->obj));
+  return handle;
+}
+
+Handle *BridgeCall::string(jstring string) {
+  return string == nullptr ? nullptr : frame_.string(string);
+}
+
+Handle *BridgeCall::string_array(jobjectArray array) {
+  if (array == nullptr) {
+    return nullptr;
+  }
+  const jsize length = env_->GetArrayLength(array);
+  std::vector<bool> present(static_cast<size_t>(length));
+  for (jsize i = 0; i < length; i++) {
+    jobject element = env_->GetObjectArrayElement(array, i);
+    present[static_cast<size_t>(i)] = element != nullptr;
+    env_->DeleteLocalRef(element);
+  }
+  return frame_.string_array(array, present);
+}
+
+jobject BridgeCall::java_value(Handle *handle) {
+  if (handle == nullptr || !ok()) {
+    return nullptr;
+  }
+  CallFrame::Entry *entry = frame_.find(handle);
+  if (entry == nullptr) {
+    CallFrame::Entry *array;
+    uint32_t index;
+    if (frame_.element_of(handle, &array, &index)) {
+      return env_->GetObjectArrayElement(static_cast<jobjectArray>(array->origin),
+                                         static_cast<jsize>(index));
+    }
+    return nullptr;
+  }
+  if (!entry->made) {
+    return static_cast<jobject>(entry->origin);
+  }
+  if (entry->kind == CallFrame::Kind::kByteArray) {
+    const jsize length = static_cast<jsize>(array_length(handle));
+    jbyteArray array = env_->NewByteArray(length);
+    if (array != nullptr) {
+      env_->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte *>(handle->obj));
+    }
+    return array;
+  }
+  std::u16string text = narrow_to_utf16(entry->text.data(), entry->text.size());
+  return env_->NewString(reinterpret_cast<const jchar *>(text.data()),
+                         static_cast<jsize>(text.size()));
+}
+
+void BridgeCall::finish() {
+  if (frame_.posted() && !env_->ExceptionCheck()) {
+    thrown_.throw_posted(env_, *frame_.posted());
+  }
+}
+
+CriticalBytes::CriticalBytes(BridgeCall *call, jbyteArray array, bool written)
+    : env_(call->env()), array_(array), written_(written) {
+  if (array == nullptr) {
+    return;
+  }
+  const jsize length = env_->GetArrayLength(array);
+  elements_ = env_->GetPrimitiveArrayCritical(array, nullptr);
+  if (elements_ != nullptr) {
+    handle_ = call->frame()->byte_array(array, static_cast<uint8_t *>(elements_),
+                                        static_cast<uint32_t>(length));
+  }
+}
+
+CriticalBytes::~CriticalBytes() {
+  if (elements_ != nullptr) {
+    env_->ReleasePrimitiveArrayCritical(array_, elements_, written_ ? 0 : JNI_ABORT);
+  }
+}
+
+PresentedFields::PresentedFields(BridgeCall *call, jobject holder,
+                                 std::initializer_list<CellField> fields)
+    : env_(call->env()), holder_(holder), fields_(fields), handle_(call->frame()->object(holder)) {
+  for (const CellField &field : fields_) {
+    Slot value = 0;
+    if (holder_ != nullptr) {
+      value = field.is_long ? static_cast<Slot>(env_->GetLongField(holder_, field.id))
+                            : int_slot(env_->GetIntField(holder_, field.id));
+    }
+    cell(handle_, field.offset) = value;
+    presented_.push_back(value);
+  }
+}
+
+void PresentedFields::store() {
+  if (holder_ == nullptr) {
+    return;
+  }
+  for (size_t i = 0; i < fields_.size(); i++) {
+    const Slot value = cell(handle_, fields_[i].offset);
+    if (value == presented_[i]) {
+      continue;
+    }
+    if (fields_[i].is_long) {
+      env_->SetLongField(holder_, fields_[i].id, static_cast<jlong>(value));
+    } else {
+      env_->SetIntField(holder_, fields_[i].id, slot_int(value));
+    }
+  }
+}
+
+}  // namespace jni_bridge
