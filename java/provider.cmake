@@ -20,7 +20,7 @@ function(provider_tests)
                    -jar ${JUNIT_CONSOLE} --disable-banner --disable-ansi-colors
                    --fail-if-no-tests --details=tree
                    --class-path ${cinder_jar_file}:${tests_jar_file}
-                   --select-package quill.security.provider)
+                   --scan-class-path ${tests_jar_file})
   set_tests_properties(provider_junit_test PROPERTIES LABELS java)
 endfunction()
 
