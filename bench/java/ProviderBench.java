@@ -12,14 +12,15 @@ import javax.crypto.spec.SecretKeySpec;
 import quill.security.provider.CinderProvider;
 
 /**
-  * The Cinder provider beside the JDK's own providers (SunRsaSign, SUN, SunJCE), measured in
-  * the same run: each operation is warmed up on both sides, then timed in paired rounds
-  * (Cinder, JDK, Cinder, JDK, ...); the table shows the medians and their ratio (JDK time
-  * over Cinder time, so above 1 means Cinder is faster).
-  */
+ * The Cinder provider beside the JDK's own providers (SunRsaSign, SUN, SunJCE), measured in
+ * the same run: each operation is warmed up on both sides, then timed in paired rounds
+ * (Cinder, JDK, Cinder, JDK, ...); the table shows the medians and their ratio (JDK time
+ * over Cinder time, so above 1 means Cinder is faster). Arguments, when given, keep only the
+ * operations whose names start with one of them ("SHA-1", "MD5withRSA sign").
+ */
 public final class ProviderBench {
-    private static final int ROUNDS = 7;
-    private static final long SAMPLE_NANOS = 150_000_000L;
+    private static final int ROUNDS = 11;
+    private static final long SAMPLE_NANOS = 100_000_000L;
     private static final long WARMUP_NANOS = 1_500_000_000L;
 
     /** One timed operation, set up beforehand. */
@@ -29,7 +30,10 @@ public final class ProviderBench {
 
     private record Row(String name, String peer, double ours, double theirs, double octets) {}
 
+    private static List<String> selected = List.of();
+
     public static void main(String[] args) throws Exception {
+        selected = List.of(args);
         Provider cinder = new CinderProvider();
         Random random = new Random(1);
         List<Row> rows = new ArrayList<>();
@@ -77,6 +81,9 @@ public final class ProviderBench {
         System.out.printf("%-24s %14s %14s %-11s %7s%n", "operation", "Cinder", "JDK", "peer",
                 "ratio");
         for (Row row : rows) {
+            if (row == null) {
+                continue;
+            }
             System.out.printf("%-24s %14s %14s %-11s %7.2f%n", row.name(),
                     figure(row.ours(), row.octets()), figure(row.theirs(), row.octets()),
                     row.peer(), row.theirs() / row.ours());
@@ -106,6 +113,9 @@ public final class ProviderBench {
     /** Nanoseconds per operation, the median of the paired rounds of each side. */
     private static Row compare(String name, String peer, double octets, Operation ours,
             Operation theirs) throws Exception {
+        if (!selected.isEmpty() && selected.stream().noneMatch(name::startsWith)) {
+            return null;
+        }
         time(ours, WARMUP_NANOS);
         time(theirs, WARMUP_NANOS);
         double[] oursTimes = new double[ROUNDS];

@@ -8,11 +8,11 @@ import java.util.Map;
 import java.util.function.Supplier;
 
 /**
-  * The Cinder security provider: the kit's native MD5, SHA-1, MD5withRSA, MD2withRSA, RSA key
-  * generation, RSA/ECB/PKCS1Padding and ARCFOUR behind the JCA. Install it with
-  * {@code Security.insertProviderAt(new CinderProvider(), 1)} or name it in java.security.
-  * Its natives come from libcinder_jni (java.library.path or LD_LIBRARY_PATH).
-  */
+ * The Cinder security provider: the kit's native MD5, SHA-1, MD5withRSA, MD2withRSA, RSA key
+ * generation, RSA/ECB/PKCS1Padding and ARCFOUR behind the JCA. Install it with
+ * {@code Security.insertProviderAt(new CinderProvider(), 1)} or name it in java.security.
+ * Its natives come from libcinder_jni (java.library.path or LD_LIBRARY_PATH).
+ */
 public final class CinderProvider extends Provider {
     private static final long serialVersionUID = 1L;
 

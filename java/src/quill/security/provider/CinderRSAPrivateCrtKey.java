@@ -9,9 +9,9 @@ import java.security.interfaces.RSAPrivateCrtKey;
 import java.util.Arrays;
 
 /**
-  * An RSA private key made by the Cinder provider, with its CRT values; encoded as a PKCS #8
-  * PrivateKeyInfo. The encoding and the values are secret; toString shows neither.
-  */
+ * An RSA private key made by the Cinder provider, with its CRT values; encoded as a PKCS #8
+ * PrivateKeyInfo. The encoding and the values are secret; toString shows neither.
+ */
 public final class CinderRSAPrivateCrtKey implements RSAPrivateCrtKey {
     private static final long serialVersionUID = 1L;
 

@@ -6,10 +6,10 @@ import java.security.InvalidKeyException;
 import java.util.Arrays;
 
 /**
-  * The few DER forms an RSA key needs: the X.509 SubjectPublicKeyInfo and the PKCS #8
-  * PrivateKeyInfo (RFC 5280 section 4.1, RFC 5208, RFC 8017 appendix A.1). Writing always
-  * produces DER; reading accepts exactly what writing produces plus long length forms.
-  */
+ * The few DER forms an RSA key needs: the X.509 SubjectPublicKeyInfo and the PKCS #8
+ * PrivateKeyInfo (RFC 5280 section 4.1, RFC 5208, RFC 8017 appendix A.1). Writing always
+ * produces DER; reading accepts exactly what writing produces plus long length forms.
+ */
 final class Der {
     private static final int INTEGER = 0x02;
     private static final int BIT_STRING = 0x03;
@@ -34,9 +34,9 @@ final class Der {
     }
 
     /**
-      * PrivateKeyInfo of an RSA private key from its eight RFC 8017 values, in that order
-      * (n, e, d, p, q, dP, dQ, qInv). The result holds the private key: the caller wipes it.
-      */
+     * PrivateKeyInfo of an RSA private key from its eight RFC 8017 values, in that order
+     * (n, e, d, p, q, dP, dQ, qInv). The result holds the private key: the caller wipes it.
+     */
     static byte[] privateKeyInfo(BigInteger... values) {
         byte[][] fields = new byte[values.length + 1][];
         fields[0] = integer(BigInteger.ZERO);
@@ -55,9 +55,9 @@ final class Der {
     }
 
     /**
-      * The eight values (n, e, d, p, q, dP, dQ, qInv) of a version 0 PrivateKeyInfo of an
-      * rsaEncryption key.
-      */
+     * The eight values (n, e, d, p, q, dP, dQ, qInv) of a version 0 PrivateKeyInfo of an
+     * rsaEncryption key.
+     */
     static BigInteger[] readPrivateKeyInfo(byte[] encoding) throws InvalidKeyException {
         Reader info = new Reader(encoding).enter(SEQUENCE);
         if (info.readInteger().signum() != 0) {

@@ -10,10 +10,10 @@ import quill.security.ember.RSAPrivateKey;
 import quill.security.ember.RSAPublicKey;
 
 /**
-  * Turns the JCA's RSA keys (the JDK's, ours, any provider's) into the native key objects.
-  * Each call makes a fresh native key that the caller owns and closes: native key objects
-  * are never shared between the provider's engines, so two threads never touch one.
-  */
+ * Turns the JCA's RSA keys (the JDK's, ours, any provider's) into the native key objects.
+ * Each call makes a fresh native key that the caller owns and closes: native key objects
+ * are never shared between the provider's engines, so two threads never touch one.
+ */
 final class EmberKeys {
     /** The largest modulus the native RSA engines take. */
     static final int MAX_MODULUS_BITS = 2048;

@@ -15,10 +15,10 @@ import javax.crypto.ShortBufferException;
 import quill.security.ssl.CipherRC4;
 
 /**
-  * ARCFOUR (RC4), a stream cipher: encryption and decryption are the same transform, the key
-  * stream runs on across update calls, and doFinal starts it over from the key, as the JCA
-  * asks of every cipher. The key octets are secret and wiped when replaced.
-  */
+ * ARCFOUR (RC4), a stream cipher: encryption and decryption are the same transform, the key
+ * stream runs on across update calls, and doFinal starts it over from the key, as the JCA
+ * asks of every cipher. The key octets are secret and wiped when replaced.
+ */
 final class RC4Cipher extends CipherSpi {
     private static final int MAX_KEY_OCTETS = 256;
 

@@ -27,11 +27,11 @@ import quill.security.ssl.PreMasterSecret;
 import quill.security.ssl.RSASignature;
 
 /**
-  * RSA/ECB/PKCS1Padding (RFC 8017 section 7.2). A public key encrypts and a private key
-  * decrypts with block type 2; as in the JDK, a private key may also encrypt and a public
-  * key decrypt with block type 1. Unwrapping a "TlsRsaPremasterSecret" never fails on the
-  * ciphertext: RFC 5246 section 7.4.7.1.
-  */
+ * RSA/ECB/PKCS1Padding (RFC 8017 section 7.2). A public key encrypts and a private key
+ * decrypts with block type 2; as in the JDK, a private key may also encrypt and a public
+ * key decrypt with block type 1. Unwrapping a "TlsRsaPremasterSecret" never fails on the
+ * ciphertext: RFC 5246 section 7.4.7.1.
+ */
 final class RSACipher extends CipherSpi {
     private static final String TLS_PREMASTER = "TlsRsaPremasterSecret";
     private static final String TLS_PARAMETER_SPEC =
@@ -303,10 +303,10 @@ final class RSACipher extends CipherSpi {
     }
 
     /**
-      * The client version of the JDK's TLS parameter spec, read through its public getter.
-      * Its package is internal to java.base: the VM must export it to the provider's module
-      * (--add-exports java.base/sun.security.internal.spec=ALL-UNNAMED).
-      */
+     * The client version of the JDK's TLS parameter spec, read through its public getter.
+     * Its package is internal to java.base: the VM must export it to the provider's module
+     * (--add-exports java.base/sun.security.internal.spec=ALL-UNNAMED).
+     */
     private static int tlsClientVersion(AlgorithmParameterSpec params)
             throws InvalidAlgorithmParameterException {
         if (!params.getClass().getName().equals(TLS_PARAMETER_SPEC)) {

@@ -14,9 +14,9 @@ import java.util.Arrays;
 import quill.security.ember.RSAKeyGen;
 
 /**
-  * RSA key pairs of 512 to 2048 bits from the native generator, seeded with octets of the
-  * caller's SecureRandom (the system's when none is given).
-  */
+ * RSA key pairs of 512 to 2048 bits from the native generator, seeded with octets of the
+ * caller's SecureRandom (the system's when none is given).
+ */
 final class RSAKeyPairGenerator extends KeyPairGeneratorSpi {
     static final int MIN_BITS = 512;
     static final int MAX_BITS = EmberKeys.MAX_MODULUS_BITS;

@@ -32,10 +32,10 @@ final class RSASignatures {
     }
 
     /**
-      * One native signature object, re-armed with the same key after every sign or verify
-      * (the JCA's reset), and the native key made from the caller's key, kept while the
-      * caller passes the same key object again.
-      */
+     * One native signature object, re-armed with the same key after every sign or verify
+     * (the JCA's reset), and the native key made from the caller's key, kept while the
+     * caller passes the same key object again.
+     */
     abstract static class Base extends SignatureSpi {
         private final EmberSig signature;
         private java.security.Key callerKey;

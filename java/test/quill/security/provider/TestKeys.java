@@ -9,11 +9,11 @@ import java.util.Map;
 import java.util.Random;
 
 /**
-  * What the provider tests share: one provider instance (not installed, so every oracle call
-  * names the JDK's provider), key pairs of every tested size from both generators, made once,
-  * and a seeded random source whose seed is printed so a failure can be replayed
-  * (-Dtest.seed=N).
-  */
+ * What the provider tests share: one provider instance (not installed, so every oracle call
+ * names the JDK's provider), key pairs of every tested size from both generators, made once,
+ * and a seeded random source whose seed is printed so a failure can be replayed
+ * (-Dtest.seed=N).
+ */
 final class TestKeys {
     static final Provider CINDER = new CinderProvider();
     static final int[] SIZES = {512, 1024, 2048};

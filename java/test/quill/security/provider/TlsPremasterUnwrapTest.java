@@ -18,10 +18,10 @@ import quill.security.provider.TestKeys.Origin;
 import sun.security.internal.spec.TlsRsaPremasterSecretParameterSpec;
 
 /**
-  * Unwrapping a TLS RSA pre-master secret: a good one comes back, every bad one (padding,
-  * length, version) gives 48 random octets instead, without an exception, so a peer cannot
-  * tell the failures apart (RFC 5246 section 7.4.7.1).
-  */
+ * Unwrapping a TLS RSA pre-master secret: a good one comes back, every bad one (padding,
+ * length, version) gives 48 random octets instead, without an exception, so a peer cannot
+ * tell the failures apart (RFC 5246 section 7.4.7.1).
+ */
 @SuppressWarnings("deprecation") // the JDK's TLS parameter spec is what its TLS stack passes
 class TlsPremasterUnwrapTest {
     private static final int TLS12 = 0x0303;
