@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KIT_BUILD_DIR:-build}
-root=$build/demo-root
+root=$PWD/$build/demo-root  # absolute: skiff makes the root its current directory
 export JAVA_HOME=${JAVA_HOME:-/usr/lib/jvm/default-java}
 unset SKIFF_HOME JAVA_EXE CLASSPATH
 
