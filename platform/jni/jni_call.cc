@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <new>
+
 #include "platform/jni/text.h"
 
 namespace jni_bridge {
@@ -59,17 +61,28 @@ void ThrownClasses::throw_posted(JNIEnv *env, const PostedException &posted) con
   }
 }
 
+void ThrownClasses::throw_out_of_memory(JNIEnv *env) const {
+  throw_posted(env, PostedException{"java/lang/OutOfMemoryError", std::nullopt});
+}
+
 BridgeCall::BridgeCall(JNIEnv *env, const ThrownClasses &thrown)
     : env_(env), thrown_(thrown), frame_(TextSource{read_utf16, env}) {}
 
+// The copies below are as large as the caller's arrays: running out of memory for them
+// becomes an OutOfMemoryError, never a C++ exception through the VM's frames.
 Handle *BridgeCall::bytes_copy(jbyteArray array) {
-  if (array == nullptr) {
+  if (array == nullptr || !ok()) {
     return nullptr;
   }
   const jsize length = env_->GetArrayLength(array);
-  Handle *handle = frame_.byte_array_copy(array, static_cast<uint32_t>(length));
-  env_->GetByteArrayRegion(array, 0, length, static_cast<jbyte *>(handle->obj));
-  return handle;
+  try {
+    Handle *handle = frame_.byte_array_copy(array, static_cast<uint32_t>(length));
+    env_->GetByteArrayRegion(array, 0, length, static_cast<jbyte *>(handle->obj));
+    return handle;
+  } catch (const std::bad_alloc &) {
+    thrown_.throw_out_of_memory(env_);
+    return nullptr;
+  }
 }
 
 Handle *BridgeCall::string(jstring string) {
@@ -81,13 +94,18 @@ Handle *BridgeCall::string_array(jobjectArray array) {
     return nullptr;
   }
   const jsize length = env_->GetArrayLength(array);
-  std::vector<bool> present(static_cast<size_t>(length));
-  for (jsize i = 0; i < length; i++) {
-    jobject element = env_->GetObjectArrayElement(array, i);
-    present[static_cast<size_t>(i)] = element != nullptr;
-    env_->DeleteLocalRef(element);
+  try {
+    std::vector<bool> present(static_cast<size_t>(length));
+    for (jsize i = 0; i < length; i++) {
+      jobject element = env_->GetObjectArrayElement(array, i);
+      present[static_cast<size_t>(i)] = element != nullptr;
+      env_->DeleteLocalRef(element);
+    }
+    return frame_.string_array(array, present);
+  } catch (const std::bad_alloc &) {
+    thrown_.throw_out_of_memory(env_);
+    return nullptr;
   }
-  return frame_.string_array(array, present);
 }
 
 jobject BridgeCall::java_value(Handle *handle) {

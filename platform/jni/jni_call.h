@@ -24,6 +24,7 @@ class ThrownClasses {
   bool load(JNIEnv *env);
   // throw_posted throws |posted| in |env|'s thread.
   void throw_posted(JNIEnv *env, const PostedException &posted) const;
+  void throw_out_of_memory(JNIEnv *env) const;
 
  private:
   struct Known {
