@@ -38,7 +38,9 @@ echo "$account:$password:skiff" > "$work/passdb"
 mkdir "$work/pam.d"
 matrix="$(pkg-config --variable=modules pam_wrapper)/pam_matrix.so passdb=$work/passdb"
 printf 'auth required %s\naccount required %s\n' "$matrix" "$matrix" > "$work/pam.d/skiff"
-preload="$(gcc -print-file-name=libnss_wrapper.so):$(gcc -print-file-name=libpam_wrapper.so)"
+# A service without a file of its own falls back to "other": refuse everyone, as Debian does.
+printf 'auth required pam_deny.so\naccount required pam_deny.so\n' > "$work/pam.d/other"
+preload="$(realpath "$(gcc -print-file-name=libnss_wrapper.so)"):$(realpath "$(gcc -print-file-name=libpam_wrapper.so)")"
 echo "   account $account (password $password) in $work/passwd, PAM service skiff in $work/pam.d"
 echo "   LD_PRELOAD=$preload"
 
