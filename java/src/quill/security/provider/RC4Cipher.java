@@ -1,16 +1,12 @@
 package quill.security.provider;
 
-import java.security.AlgorithmParameters;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.security.Key;
-import java.security.NoSuchAlgorithmException;
 import java.security.SecureRandom;
 import java.security.spec.AlgorithmParameterSpec;
 import java.util.Arrays;
 import java.util.Objects;
-import javax.crypto.CipherSpi;
-import javax.crypto.NoSuchPaddingException;
 import javax.crypto.ShortBufferException;
 import quill.security.ssl.CipherRC4;
 
@@ -19,44 +15,19 @@ import quill.security.ssl.CipherRC4;
  * stream runs on across update calls, and doFinal starts it over from the key, as the JCA
  * asks of every cipher. The key octets are secret and wiped when replaced.
  */
-final class RC4Cipher extends CipherSpi {
+final class RC4Cipher extends ModelessCipher {
     private static final int MAX_KEY_OCTETS = 256;
 
     private byte[] key;
     private CipherRC4 stream;
 
-    @Override
-    protected void engineSetMode(String name) throws NoSuchAlgorithmException {
-        if (!name.equalsIgnoreCase("ECB") && !name.equalsIgnoreCase("NONE")) {
-            throw new NoSuchAlgorithmException("ARCFOUR has no mode " + name);
-        }
-    }
-
-    @Override
-    protected void engineSetPadding(String name) throws NoSuchPaddingException {
-        if (!name.equalsIgnoreCase("NoPadding")) {
-            throw new NoSuchPaddingException("ARCFOUR takes no padding, not " + name);
-        }
-    }
-
-    @Override
-    protected int engineGetBlockSize() {
-        return 0;
+    RC4Cipher() {
+        super("ARCFOUR", "NoPadding");
     }
 
     @Override
     protected int engineGetOutputSize(int inputLength) {
         return inputLength;
-    }
-
-    @Override
-    protected byte[] engineGetIV() {
-        return null;
-    }
-
-    @Override
-    protected AlgorithmParameters engineGetParameters() {
-        return null;
     }
 
     @Override
@@ -80,15 +51,6 @@ final class RC4Cipher extends CipherSpi {
 
     @Override
     protected void engineInit(int opmode, Key key, AlgorithmParameterSpec params,
-            SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
-        if (params != null) {
-            throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");
-        }
-        engineInit(opmode, key, random);
-    }
-
-    @Override
-    protected void engineInit(int opmode, Key key, AlgorithmParameters params,
             SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
         if (params != null) {
             throw new InvalidAlgorithmParameterException("ARCFOUR takes no parameters");

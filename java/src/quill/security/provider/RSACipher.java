@@ -1,6 +1,5 @@
 package quill.security.provider;
 
-import java.security.AlgorithmParameters;
 import java.security.InvalidAlgorithmParameterException;
 import java.security.InvalidKeyException;
 import java.security.Key;
@@ -16,9 +15,7 @@ import java.security.spec.X509EncodedKeySpec;
 import java.util.Arrays;
 import javax.crypto.BadPaddingException;
 import javax.crypto.Cipher;
-import javax.crypto.CipherSpi;
 import javax.crypto.IllegalBlockSizeException;
-import javax.crypto.NoSuchPaddingException;
 import javax.crypto.ShortBufferException;
 import javax.crypto.spec.SecretKeySpec;
 import quill.security.ember.RSAPrivateKey;
@@ -32,7 +29,7 @@ import quill.security.ssl.RSASignature;
  * key decrypt with block type 1. Unwrapping a "TlsRsaPremasterSecret" never fails on the
  * ciphertext: RFC 5246 section 7.4.7.1.
  */
-final class RSACipher extends CipherSpi {
+final class RSACipher extends ModelessCipher {
     private static final String TLS_PREMASTER = "TlsRsaPremasterSecret";
     private static final String TLS_PARAMETER_SPEC =
             "sun.security.internal.spec.TlsRsaPremasterSecretParameterSpec";
@@ -48,39 +45,13 @@ final class RSACipher extends CipherSpi {
     private int buffered;
     private boolean overflow;
 
-    @Override
-    protected void engineSetMode(String name) throws NoSuchAlgorithmException {
-        if (!name.equalsIgnoreCase("ECB") && !name.equalsIgnoreCase("NONE")) {
-            throw new NoSuchAlgorithmException("RSA has no mode " + name);
-        }
-    }
-
-    @Override
-    protected void engineSetPadding(String name) throws NoSuchPaddingException {
-        if (!name.equalsIgnoreCase("PKCS1Padding")) {
-            throw new NoSuchPaddingException(
-                    "Cinder's RSA cipher has PKCS1Padding only, not " + name);
-        }
-    }
-
-    @Override
-    protected int engineGetBlockSize() {
-        return 0;
+    RSACipher() {
+        super("RSA", "PKCS1Padding");
     }
 
     @Override
     protected int engineGetOutputSize(int inputLength) {
         return modulusOctets;
-    }
-
-    @Override
-    protected byte[] engineGetIV() {
-        return null;
-    }
-
-    @Override
-    protected AlgorithmParameters engineGetParameters() {
-        return null;
     }
 
     @Override
@@ -110,16 +81,6 @@ final class RSACipher extends CipherSpi {
             clientVersion = tlsClientVersion(params);
         }
         init(opmode, key, random, clientVersion);
-    }
-
-    @Override
-    protected void engineInit(int opmode, Key key, AlgorithmParameters params,
-            SecureRandom random) throws InvalidKeyException, InvalidAlgorithmParameterException {
-        if (params != null) {
-            throw new InvalidAlgorithmParameterException(
-                    "RSA/ECB/PKCS1Padding takes no parameters");
-        }
-        init(opmode, key, random, -1);
     }
 
     @Override

@@ -49,30 +49,14 @@ final class RSASignatures {
 
         @Override
         protected void engineInitSign(PrivateKey key) throws InvalidKeyException {
-            RSAPrivateKey privateKey = key == callerKey && nativeKey instanceof RSAPrivateKey own
-                    ? own : EmberKeys.privateKey(key);
-            try {
-                signature.initSign(privateKey);
-            } catch (SecurityException e) {
-                closeIfNew(privateKey);
-                armed = false;
-                throw new InvalidKeyException("the native library refused the key", e);
-            }
-            keep(key, privateKey);
+            bind(key, key == callerKey && nativeKey instanceof RSAPrivateKey own
+                    ? own : EmberKeys.privateKey(key));
         }
 
         @Override
         protected void engineInitVerify(PublicKey key) throws InvalidKeyException {
-            RSAPublicKey publicKey = key == callerKey && nativeKey instanceof RSAPublicKey own
-                    ? own : EmberKeys.publicKey(key);
-            try {
-                signature.initVerify(publicKey);
-            } catch (SecurityException e) {
-                closeIfNew(publicKey);
-                armed = false;
-                throw new InvalidKeyException("the native library refused the key", e);
-            }
-            keep(key, publicKey);
+            bind(key, key == callerKey && nativeKey instanceof RSAPublicKey own
+                    ? own : EmberKeys.publicKey(key));
         }
 
         @Override
@@ -133,7 +117,18 @@ final class RSASignatures {
             throw new InvalidParameterException("no parameters");
         }
 
-        private void keep(java.security.Key key, AutoCloseable boundKey) {
+        /** Arms the native signature with |boundKey|, made from |key|, and keeps both. */
+        private void bind(java.security.Key key, AutoCloseable boundKey)
+                throws InvalidKeyException {
+            try {
+                arm(boundKey);
+            } catch (SecurityException e) {
+                if (boundKey != nativeKey) {
+                    close(boundKey);
+                }
+                armed = false;
+                throw new InvalidKeyException("the native library refused the key", e);
+            }
             if (boundKey != nativeKey) {
                 closeNativeKey();
             }
@@ -149,20 +144,18 @@ final class RSASignatures {
                 return;
             }
             try {
-                if (nativeKey instanceof RSAPrivateKey privateKey) {
-                    signature.initSign(privateKey);
-                } else {
-                    signature.initVerify((RSAPublicKey) nativeKey);
-                }
+                arm(nativeKey);
             } catch (SecurityException e) {
                 throw new SignatureException(e.getMessage(), e);
             }
             armed = true;
         }
 
-        private void closeIfNew(AutoCloseable key) {
-            if (key != nativeKey) {
-                close(key);
+        private void arm(AutoCloseable key) {
+            if (key instanceof RSAPrivateKey privateKey) {
+                signature.initSign(privateKey);
+            } else {
+                signature.initVerify((RSAPublicKey) key);
             }
         }
 
