@@ -220,20 +220,8 @@ jbyteArray key_operation(JNIEnv *env, jobject self, Stub stub, jobject java_key,
 
 #define CINDER_JNI(name) extern "C" JNIEXPORT JNICALL name
 
-// The classes the bridge reads are looked up here, once. Their initialisers are empty, so
-// that looking them up (which initialises them) cannot wait on the library being loaded.
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
-  JNIEnv *env = nullptr;
-  if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_8) != JNI_OK) {
-    return JNI_ERR;
-  }
-  struct Field {
-    jfieldID *id;
-    const char *cls;
-    const char *name;
-    const char *signature;
-  };
-  const Field fields[] = {
+  const jni_bridge::FieldLookup fields[] = {
       {&ids.state, "quill/security/ember/NativeObject", "state", "Ljava/lang/Object;"},
       {&ids.digest, "quill/security/ember/EmberDigest$State", "digest", "J"},
       {&ids.key_present, "quill/security/ember/KeyState", "present", "I"},
@@ -252,18 +240,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
       {&ids.rc4_cipher, "quill/security/ssl/CipherRC4$State", "cipher", "J"},
       {&ids.rc4_key, "quill/security/ssl/CipherRC4$State", "key", "J"},
   };
-  for (const Field &field : fields) {
-    jclass cls = env->FindClass(field.cls);
-    if (cls == nullptr) {
-      return JNI_ERR;
-    }
-    *field.id = env->GetFieldID(cls, field.name, field.signature);
-    env->DeleteLocalRef(cls);
-    if (*field.id == nullptr) {
-      return JNI_ERR;
-    }
-  }
-  return ids.thrown.load(env) ? JNI_VERSION_1_8 : JNI_ERR;
+  return jni_bridge::on_load(vm, fields, sizeof fields / sizeof fields[0], &ids.thrown);
 }
 
 // The seven initIDs: the library's bodies do nothing; the IDs are cached in JNI_OnLoad.

@@ -65,6 +65,25 @@ void ThrownClasses::throw_out_of_memory(JNIEnv *env) const {
   throw_posted(env, PostedException{"java/lang/OutOfMemoryError", std::nullopt});
 }
 
+jint on_load(JavaVM *vm, const FieldLookup *fields, size_t count, ThrownClasses *thrown) {
+  JNIEnv *env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_8) != JNI_OK) {
+    return JNI_ERR;
+  }
+  for (size_t i = 0; i < count; i++) {
+    jclass cls = env->FindClass(fields[i].java_class);
+    if (cls == nullptr) {
+      return JNI_ERR;
+    }
+    *fields[i].id = env->GetFieldID(cls, fields[i].name, fields[i].signature);
+    env->DeleteLocalRef(cls);
+    if (*fields[i].id == nullptr) {
+      return JNI_ERR;
+    }
+  }
+  return thrown->load(env) ? JNI_VERSION_1_8 : JNI_ERR;
+}
+
 BridgeCall::BridgeCall(JNIEnv *env, const ThrownClasses &thrown)
     : env_(env), thrown_(thrown), frame_(TextSource{read_utf16, env}) {}
 

@@ -38,6 +38,19 @@ class ThrownClasses {
                      {"java/lang/OutOfMemoryError", nullptr}};
 };
 
+// A field the bridge reads or writes, looked up by name once.
+struct FieldLookup {
+  jfieldID *id;
+  const char *java_class;  // slash-separated
+  const char *name;
+  const char *signature;
+};
+
+// on_load is the body of a bridge's JNI_OnLoad: it looks the fields up and makes the
+// exception classes. Looking a class up initialises it, so the Java classes keep their
+// initialisers free of anything that waits for the library being loaded.
+jint on_load(JavaVM *vm, const FieldLookup *fields, size_t count, ThrownClasses *thrown);
+
 class BridgeCall {
  public:
   BridgeCall(JNIEnv *env, const ThrownClasses &thrown);

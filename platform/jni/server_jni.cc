@@ -83,17 +83,7 @@ void store_string(BridgeCall *call, jobject self, jfieldID field, Slot before, S
 #define SERVER_JNI(name) extern "C" JNIEXPORT JNICALL name
 
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
-  JNIEnv *env = nullptr;
-  if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_8) != JNI_OK) {
-    return JNI_ERR;
-  }
-  struct Field {
-    jfieldID *id;
-    const char *cls;
-    const char *name;
-    const char *signature;
-  };
-  const Field fields[] = {
+  const jni_bridge::FieldLookup fields[] = {
       {&ids.user_name, "com/quill/server/realm/nt/NTUser", "name", "Ljava/lang/String;"},
       {&ids.user_home, "com/quill/server/realm/nt/NTUser", "homeDirectory", "Ljava/lang/String;"},
       {&ids.user_password, "com/quill/server/realm/nt/NTUser", "passwordText",
@@ -103,18 +93,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
       {&ids.enum_names, "com/quill/server/realm/nt/NTUserEnumeration", "names",
        "[Ljava/lang/String;"},
   };
-  for (const Field &field : fields) {
-    jclass cls = env->FindClass(field.cls);
-    if (cls == nullptr) {
-      return JNI_ERR;
-    }
-    *field.id = env->GetFieldID(cls, field.name, field.signature);
-    env->DeleteLocalRef(cls);
-    if (*field.id == nullptr) {
-      return JNI_ERR;
-    }
-  }
-  return ids.thrown.load(env) ? JNI_VERSION_1_8 : JNI_ERR;
+  return jni_bridge::on_load(vm, fields, sizeof fields / sizeof fields[0], &ids.thrown);
 }
 
 SERVER_JNI(void Java_com_quill_server_realm_nt_NTUser_loadFromPasswd)(JNIEnv *env, jobject self) {

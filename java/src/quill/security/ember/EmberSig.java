@@ -65,34 +65,33 @@ public abstract class EmberSig extends NativeObject<EmberSig.State> {
 
     /** Starts a signature with {@code key}. */
     public synchronized void initSign(RSAPrivateKey key) {
-        checkOpen();
-        Objects.requireNonNull(key, "key");
-        mode = Mode.NONE;
-        // The key stays locked while the native reads it, so it cannot be closed under it;
-        // once bound, the signature keeps its own copy of the key.
-        synchronized (key) {
-            key.checkOpen();
-            initAlg();
-            signKey = key;
-            verifyKey = null;
-            initSign();
-        }
-        mode = Mode.SIGN;
+        begin(Mode.SIGN, key, key, null);
     }
 
     /** Starts a verification with {@code key}. */
     public synchronized void initVerify(RSAPublicKey key) {
+        begin(Mode.VERIFY, key, null, key);
+    }
+
+    private void begin(Mode next, NativeObject<KeyState> key, EmberPrivateKey forSigning,
+            EmberPublicKey forVerifying) {
         checkOpen();
         Objects.requireNonNull(key, "key");
         mode = Mode.NONE;
+        // The key stays locked while the native reads it, so it cannot be closed under it;
+        // once bound, the signature holds its own copy of the key.
         synchronized (key) {
             key.checkOpen();
             initAlg();
-            signKey = null;
-            verifyKey = key;
-            initVerify();
+            signKey = forSigning;
+            verifyKey = forVerifying;
+            if (next == Mode.SIGN) {
+                initSign();
+            } else {
+                initVerify();
+            }
         }
-        mode = Mode.VERIFY;
+        mode = next;
     }
 
     /** Adds {@code length} octets of {@code data} from {@code offset} to the message. */

@@ -4,15 +4,7 @@ package quill.security.ember;
 public final class MD5 extends EmberDigest {
     public MD5() {
         super(MD5::new);
-        boolean made = false;
-        try {
-            nativeConstructor();
-            made = true;
-        } finally {
-            if (!made) {
-                releaseAfterFailedConstruction();
-            }
-        }
+        construct(this::nativeConstructor);
     }
 
     private MD5(State state) {

@@ -31,9 +31,20 @@ abstract class NativeObject<S> implements AutoCloseable {
     /** Calls the class's finalizing native. */
     abstract void release();
 
-    /** Releases at once what a constructor that threw has made. */
-    final void releaseAfterFailedConstruction() {
-        cleanable.clean();
+    /**
+     * Runs the constructing native {@code init}; when it throws, releases at once whatever
+     * it made before rethrowing, instead of leaving that to the Cleaner.
+     */
+    final void construct(Runnable init) {
+        boolean made = false;
+        try {
+            init.run();
+            made = true;
+        } finally {
+            if (!made) {
+                cleanable.clean();
+            }
+        }
     }
 
     /** Throws IllegalStateException once the object is closed. */

@@ -2,7 +2,7 @@ package quill.security.ember;
 
 /** An RSA private key, made from its DER PKCS #8 PrivateKeyInfo encoding. */
 public final class RSAPrivateKey extends EmberPrivateKey {
-    private final int bitLength;
+    private int bitLength;
 
     /**
      * Decodes {@code privateKeyInfo}, a DER PKCS #8 PrivateKeyInfo of an RSA key.
@@ -12,20 +12,11 @@ public final class RSAPrivateKey extends EmberPrivateKey {
      */
     public RSAPrivateKey(byte[] privateKeyInfo) {
         super(RSAPrivateKey::new);
-        boolean made = false;
-        try {
-            bitLength = native_init(privateKeyInfo);
-            made = true;
-        } finally {
-            if (!made) {
-                releaseAfterFailedConstruction();
-            }
-        }
+        construct(() -> bitLength = native_init(privateKeyInfo));
     }
 
     private RSAPrivateKey(KeyState state) {
         super(state);
-        bitLength = 0;
     }
 
     private native int native_init(byte[] encoded);

@@ -10,15 +10,7 @@ public final class RSAPublicKey extends EmberPublicKey {
      */
     public RSAPublicKey(byte[] modulus, byte[] exponent) {
         super(RSAPublicKey::new);
-        boolean made = false;
-        try {
-            native_init(modulus, exponent);
-            made = true;
-        } finally {
-            if (!made) {
-                releaseAfterFailedConstruction();
-            }
-        }
+        construct(() -> native_init(modulus, exponent));
     }
 
     private RSAPublicKey(KeyState state) {

@@ -4,15 +4,7 @@ package quill.security.ember;
 public final class SHA1 extends EmberDigest {
     public SHA1() {
         super(SHA1::new);
-        boolean made = false;
-        try {
-            nativeConstructor();
-            made = true;
-        } finally {
-            if (!made) {
-                releaseAfterFailedConstruction();
-            }
-        }
+        construct(this::nativeConstructor);
     }
 
     private SHA1(State state) {
