@@ -107,6 +107,37 @@ class BadInputTest {
         assertTrue(verifier.verify(good));
     }
 
+    /**
+     * A private key whose CRT coefficient is wrong: a signature made from its CRT halves would
+     * be wrong modulo one prime only, and gcd(s^e - m, n) would give that prime away. Whatever
+     * the engine does (compute without the CRT, refuse), no such signature may leave it.
+     */
+    @Test
+    void inconsistentCrtKeyNeverYieldsAFaultySignature() throws Exception {
+        for (int bits : TestKeys.SIZES) {
+            RSAPrivateCrtKey good = (RSAPrivateCrtKey) TestKeys.pair(Origin.JDK, bits).getPrivate();
+            PrivateKey faulty = KeyFactory.getInstance("RSA", "SunRsaSign").generatePrivate(
+                    new RSAPrivateCrtKeySpec(good.getModulus(), good.getPublicExponent(),
+                            good.getPrivateExponent(), good.getPrimeP(), good.getPrimeQ(),
+                            good.getPrimeExponentP(), good.getPrimeExponentQ(),
+                            good.getCrtCoefficient().add(BigInteger.ONE)));
+            byte[] message = {4, 2};
+            byte[] signature;
+            try {
+                Signature signer = Signature.getInstance("MD5withRSA", TestKeys.CINDER);
+                signer.initSign(faulty);
+                signer.update(message);
+                signature = signer.sign();
+            } catch (InvalidKeyException | SignatureException refused) {
+                continue;
+            }
+            Signature checker = Signature.getInstance("MD5withRSA", "SunRsaSign");
+            checker.initVerify(TestKeys.pair(Origin.JDK, bits).getPublic());
+            checker.update(message);
+            assertTrue(checker.verify(signature), bits + " bits: a faulty CRT signature left");
+        }
+    }
+
     private static byte[] otherMessage(byte[] signature) {
         byte[] altered = signature.clone();
         altered[0] ^= 0x40;
