@@ -29,15 +29,25 @@ CallFrame::CallFrame(TextSource source) : source_(source), previous_(current_fra
   current_frame = this;
 }
 
+template <typename Visit>
+void CallFrame::for_each_entry(Visit visit) {
+  for (size_t i = 0; i < inline_used_; i++) {
+    visit(&inline_entries_[i]);
+  }
+  for (const std::unique_ptr<Entry> &entry : more_entries_) {
+    visit(entry.get());
+  }
+}
+
 CallFrame::~CallFrame() {
-  for (const std::unique_ptr<Entry> &entry : entries_) {
+  for_each_entry([](Entry *entry) {
     if (!entry->bytes.empty()) {
       explicit_bzero(entry->bytes.data(), entry->bytes.size());
     }
     if (!entry->text.empty()) {
       explicit_bzero(entry->text.data(), entry->text.size());
     }
-  }
+  });
   for (size_t i = 0; i < c_strings_.size(); i++) {
     explicit_bzero(c_strings_[i].get(), c_string_lengths_[i]);
   }
@@ -47,14 +57,18 @@ CallFrame::~CallFrame() {
 CallFrame *CallFrame::current() { return current_frame; }
 
 CallFrame::Entry *CallFrame::add(Kind kind, bool made, void *origin) {
-  entries_.push_back(std::make_unique<Entry>());
-  Entry *entry = entries_.back().get();
+  Entry *entry;
+  if (inline_used_ < kInlineEntries) {
+    entry = &inline_entries_[inline_used_++];
+  } else {
+    more_entries_.push_back(std::make_unique<Entry>());
+    entry = more_entries_.back().get();
+  }
   entry->handle = Handle{nullptr, 0};
   entry->kind = kind;
   entry->made = made;
   entry->origin = origin;
   memset(entry->cells, 0, sizeof entry->cells);
-  by_handle_.emplace(&entry->handle, entry);
   return entry;
 }
 
@@ -96,21 +110,29 @@ Handle *CallFrame::string_array(void *origin, const std::vector<bool> &present) 
   return &entry->handle;
 }
 
+// Calls present and make a handful of entries (a listing of accounts makes one per name),
+// so a scan serves.
 CallFrame::Entry *CallFrame::find(const Handle *handle) {
-  auto it = by_handle_.find(handle);
-  return it == by_handle_.end() ? nullptr : it->second;
+  Entry *found = nullptr;
+  for_each_entry([&](Entry *entry) {
+    if (&entry->handle == handle) {
+      found = entry;
+    }
+  });
+  return found;
 }
 
 bool CallFrame::element_of(const Handle *handle, Entry **array, uint32_t *index) {
-  for (const std::unique_ptr<Entry> &entry : entries_) {
+  bool found = false;
+  for_each_entry([&](Entry *entry) {
     const std::vector<Handle> &handles = entry->element_handles;
     if (!handles.empty() && handle >= handles.data() && handle < handles.data() + handles.size()) {
-      *array = entry.get();
+      *array = entry;
       *index = static_cast<uint32_t>(handle - handles.data());
-      return true;
+      found = true;
     }
-  }
-  return false;
+  });
+  return found;
 }
 
 Handle *CallFrame::array_alloc(int type, int length) {

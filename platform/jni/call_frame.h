@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/javai/javai.h"
@@ -53,7 +52,7 @@ class CallFrame : public ExecEnv {
 
   // What a handle of this frame stands for.
   struct Entry {
-    Handle handle;  // first member: the library's Handle* is the Entry*
+    Handle handle;  // what the library is given
     Kind kind;
     bool made;     // made by the library (ArrayAlloc, makeJavaString), not presented
     void *origin;  // the presented Java value (opaque here)
@@ -83,20 +82,29 @@ class CallFrame : public ExecEnv {
   Handle *byte_array_copy(void *origin, uint32_t length);
   // string: the Java String |origin|, its text asked of the source on first use.
   Handle *string(void *origin);
-  // string_array: the String[] |origin| of |length| elements, each non-null element
-  // presented as a string read on first use; |present[i]| says element i is non-null.
+  // string_array: the String[] |origin|, element i presented as a string read on first
+  // use when |present[i]| (the Java element is non-null), as null otherwise.
   Handle *string_array(void *origin, const std::vector<bool> &present);
 
-  // find returns the entry of |handle|, or null when the handle is not this frame's (an
-  // element of a presented String[] is found as that array's entry, see element_of).
+  // find returns the entry of |handle|, or null when it is none of this frame's entries
+  // (the elements of a presented String[] are not: see element_of).
   Entry *find(const Handle *handle);
-  // element_of stores the String[] entry and index of an element handle and returns true.
+  // element_of stores the String[] entry and the index of an element handle of a
+  // presented String[] and returns true; false for any other handle.
   bool element_of(const Handle *handle, Entry **array, uint32_t *index);
 
-  // The VM services on this frame.
+  // The VM services on this frame (services.cc).
+  // array_alloc: a zero-filled byte array the frame owns; null for another element type
+  // or a negative length. Throws std::bad_alloc when memory runs out.
   Handle *array_alloc(int type, int length);
+  // make_string: a String of the |length| octets of UTF-8 at |text|; null for a null
+  // text or a negative length.
   Handle *make_string(const char *text, int length);
+  // c_string: the NUL-terminated UTF-8 text of a String of this frame, valid until the
+  // frame ends (and wiped then). Null for null, for a handle that is no String of this
+  // frame, and for a text a C string cannot carry (U+0000, an unpaired surrogate).
   char *c_string(Handle *string);
+  // post: records the exception (the first of a call wins).
   void post(const char *java_class, const char *message);
 
   // The first exception the library posted, if any.
@@ -104,11 +112,18 @@ class CallFrame : public ExecEnv {
 
  private:
   Entry *add(Kind kind, bool made, void *origin);
+  template <typename Visit>
+  void for_each_entry(Visit visit);
+
+  // A call presents a few objects: they live in the frame itself, so that a call on the
+  // fast path (a digest update, an RC4 transform) allocates nothing.
+  static constexpr size_t kInlineEntries = 4;
 
   TextSource source_;
   CallFrame *previous_;
-  std::vector<std::unique_ptr<Entry>> entries_;
-  std::unordered_map<const Handle *, Entry *> by_handle_;
+  Entry inline_entries_[kInlineEntries];
+  size_t inline_used_ = 0;
+  std::vector<std::unique_ptr<Entry>> more_entries_;
   std::vector<std::unique_ptr<char[]>> c_strings_;  // texts handed out by c_string
   std::vector<size_t> c_string_lengths_;
   std::optional<PostedException> posted_;

@@ -12,7 +12,7 @@
 // Java classes can release it without reaching the owner.
 #include <jni.h>
 
-#include <new>
+#include <initializer_list>
 
 #include "platform/jni/jni_call.h"
 #include "security/natives/rsa_entry_points.h"
@@ -97,30 +97,36 @@ Handle *key_handle(PresentedFields *key, jobject java_key) {
   return java_key == nullptr ? nullptr : key->handle();
 }
 
-void digest_call(JNIEnv *env, jobject self, Stub stub) {
+using FieldsOf = PresentedFields (*)(BridgeCall *, jobject);
+
+// Runs a native whose inputs are the receiver's state and at most one int |argument|:
+// stores back what the native changed in the state and, when |has_result|, returns the
+// Java value of the byte[] it returned.
+jobject state_call(JNIEnv *env, jobject self, FieldsOf fields, Stub stub, Slot argument,
+                   bool has_result) {
   BridgeCall call(env, ids.thrown);
-  PresentedFields digest = digest_fields(&call, self);
+  PresentedFields state = fields(&call, self);
   if (!call.ok()) {
-    return;
+    return nullptr;
   }
-  Slot slots[] = {handle_slot(digest.handle())};
-  run(&call, stub, slots);
-  digest.store();
+  Slot slots[] = {handle_slot(state.handle()), argument};
+  const Slot result = run(&call, stub, slots);
+  state.store();
+  jobject value = has_result ? call.java_value(slot_handle(result)) : nullptr;
   call.finish();
+  return value;
 }
 
-void digest_update_byte(JNIEnv *env, jobject self, jint b, Stub stub) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields digest = digest_fields(&call, self);
-  if (!call.ok()) {
-    return;
-  }
-  Slot slots[] = {handle_slot(digest.handle()), int_slot(b)};
-  run(&call, stub, slots);
-  call.finish();
+void state_call(JNIEnv *env, jobject self, FieldsOf fields, Stub stub, Slot argument = 0) {
+  state_call(env, self, fields, stub, argument, false);
 }
 
-void bytes_update(JNIEnv *env, PresentedFields (*fields)(BridgeCall *, jobject), jobject self,
+jbyteArray state_call_for_array(JNIEnv *env, jobject self, FieldsOf fields, Stub stub,
+                                Slot argument = 0) {
+  return static_cast<jbyteArray>(state_call(env, self, fields, stub, argument, true));
+}
+
+void bytes_update(JNIEnv *env, FieldsOf fields, jobject self,
                   jbyteArray data, jint offset, jint length, bool written, Stub stub) {
   BridgeCall call(env, ids.thrown);
   PresentedFields receiver = fields(&call, self);
@@ -140,30 +146,6 @@ void bytes_update(JNIEnv *env, PresentedFields (*fields)(BridgeCall *, jobject),
   call.finish();
 }
 
-jbyteArray digest_result(JNIEnv *env, jobject self, Stub stub) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields digest = digest_fields(&call, self);
-  if (!call.ok()) {
-    return nullptr;
-  }
-  Slot slots[] = {handle_slot(digest.handle())};
-  jobject result = call.java_value(slot_handle(run(&call, stub, slots)));
-  call.finish();
-  return static_cast<jbyteArray>(result);
-}
-
-void key_finalize(JNIEnv *env, jobject self, Stub stub) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields key = key_fields(&call, self);
-  if (!call.ok()) {
-    return;
-  }
-  Slot slots[] = {handle_slot(key.handle())};
-  run(&call, stub, slots);
-  key.store();
-  call.finish();
-}
-
 // initSign / initVerify of MD2RSA and MD5RSA: the receiver with the key it binds.
 void sig_init(JNIEnv *env, jobject self, bool signing, Stub stub) {
   BridgeCall call(env, ids.thrown);
@@ -175,18 +157,6 @@ void sig_init(JNIEnv *env, jobject self, bool signing, Stub stub) {
   }
   cell(sig.handle(), signing ? kSignKeyField : kVerifyKeyField) =
       handle_slot(key_handle(&key, java_key));
-  Slot slots[] = {handle_slot(sig.handle())};
-  run(&call, stub, slots);
-  sig.store();
-  call.finish();
-}
-
-void sig_call(JNIEnv *env, jobject self, Stub stub) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields sig = sig_fields(&call, self);
-  if (!call.ok()) {
-    return;
-  }
   Slot slots[] = {handle_slot(sig.handle())};
   run(&call, stub, slots);
   sig.store();
@@ -263,12 +233,12 @@ INIT_IDS(ssl_CipherRC4, Java_quill_security_ssl_CipherRC4_initIDs_stub)
 // EmberDigest and MD5.
 
 CINDER_JNI(void Java_quill_security_ember_MD5_nativeConstructor)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_MD5_nativeConstructor_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_MD5_nativeConstructor_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberDigest_nativeUpdateByte)(JNIEnv *env, jobject self,
                                                                        jint b) {
-  digest_update_byte(env, self, b, Java_quill_security_ember_EmberDigest_nativeUpdateByte_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_EmberDigest_nativeUpdateByte_stub, int_slot(b));
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberDigest_nativeUpdateBytes)(
@@ -279,26 +249,26 @@ CINDER_JNI(void Java_quill_security_ember_EmberDigest_nativeUpdateBytes)(
 
 CINDER_JNI(jbyteArray Java_quill_security_ember_EmberDigest_nativeDigest)(JNIEnv *env,
                                                                          jobject self) {
-  return digest_result(env, self, Java_quill_security_ember_EmberDigest_nativeDigest_stub);
+  return state_call_for_array(env, self, digest_fields, Java_quill_security_ember_EmberDigest_nativeDigest_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberDigest_nativeReset)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_EmberDigest_nativeReset_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_EmberDigest_nativeReset_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberDigest_nativeFinalize)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_EmberDigest_nativeFinalize_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_EmberDigest_nativeFinalize_stub);
 }
 
 // SHA1.
 
 CINDER_JNI(void Java_quill_security_ember_SHA1_nativeConstructor)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_SHA1_nativeConstructor_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_SHA1_nativeConstructor_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_SHA1_nativeUpdateByte)(JNIEnv *env, jobject self,
                                                                 jint b) {
-  digest_update_byte(env, self, b, Java_quill_security_ember_SHA1_nativeUpdateByte_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_SHA1_nativeUpdateByte_stub, int_slot(b));
 }
 
 CINDER_JNI(void Java_quill_security_ember_SHA1_nativeUpdateBytes)(JNIEnv *env, jobject self,
@@ -309,15 +279,15 @@ CINDER_JNI(void Java_quill_security_ember_SHA1_nativeUpdateBytes)(JNIEnv *env, j
 }
 
 CINDER_JNI(jbyteArray Java_quill_security_ember_SHA1_nativeDigest)(JNIEnv *env, jobject self) {
-  return digest_result(env, self, Java_quill_security_ember_SHA1_nativeDigest_stub);
+  return state_call_for_array(env, self, digest_fields, Java_quill_security_ember_SHA1_nativeDigest_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_SHA1_nativeReset)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_SHA1_nativeReset_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_SHA1_nativeReset_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_SHA1_nativeFinalize)(JNIEnv *env, jobject self) {
-  digest_call(env, self, Java_quill_security_ember_SHA1_nativeFinalize_stub);
+  state_call(env, self, digest_fields, Java_quill_security_ember_SHA1_nativeFinalize_stub);
 }
 
 // Keys.
@@ -352,17 +322,17 @@ CINDER_JNI(void Java_quill_security_ember_RSAPublicKey_native_1init)(JNIEnv *env
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberPrivateKey_finalize)(JNIEnv *env, jobject self) {
-  key_finalize(env, self, Java_quill_security_ember_EmberPrivateKey_finalize_stub);
+  state_call(env, self, key_fields, Java_quill_security_ember_EmberPrivateKey_finalize_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberPublicKey_finalize)(JNIEnv *env, jobject self) {
-  key_finalize(env, self, Java_quill_security_ember_EmberPublicKey_finalize_stub);
+  state_call(env, self, key_fields, Java_quill_security_ember_EmberPublicKey_finalize_stub);
 }
 
 // EmberSig, MD2RSA and MD5RSA.
 
 CINDER_JNI(void Java_quill_security_ember_EmberSig_initAlg)(JNIEnv *env, jobject self) {
-  sig_call(env, self, Java_quill_security_ember_EmberSig_initAlg_stub);
+  state_call(env, self, sig_fields, Java_quill_security_ember_EmberSig_initAlg_stub);
 }
 
 CINDER_JNI(void Java_quill_security_ember_MD2RSA_initSign)(JNIEnv *env, jobject self) {
@@ -397,17 +367,8 @@ CINDER_JNI(void Java_quill_security_ember_EmberSig_updateVerify)(JNIEnv *env, jo
 
 CINDER_JNI(jbyteArray Java_quill_security_ember_EmberSig_doSign)(JNIEnv *env, jobject self,
                                                                 jint maximum) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields sig = sig_fields(&call, self);
-  if (!call.ok()) {
-    return nullptr;
-  }
-  Slot slots[] = {handle_slot(sig.handle()), int_slot(maximum)};
-  Handle *signature = slot_handle(run(&call, Java_quill_security_ember_EmberSig_doSign_stub, slots));
-  sig.store();
-  jobject result = call.java_value(signature);
-  call.finish();
-  return static_cast<jbyteArray>(result);
+  return state_call_for_array(env, self, sig_fields, Java_quill_security_ember_EmberSig_doSign_stub,
+                              int_slot(maximum));
 }
 
 CINDER_JNI(jboolean Java_quill_security_ember_EmberSig_doVerify)(JNIEnv *env, jobject self,
@@ -425,7 +386,7 @@ CINDER_JNI(jboolean Java_quill_security_ember_EmberSig_doVerify)(JNIEnv *env, jo
 }
 
 CINDER_JNI(void Java_quill_security_ember_EmberSig_finalize)(JNIEnv *env, jobject self) {
-  sig_call(env, self, Java_quill_security_ember_EmberSig_finalize_stub);
+  state_call(env, self, sig_fields, Java_quill_security_ember_EmberSig_finalize_stub);
 }
 
 // RSAKeyGen: the library stores the three arrays it made in fields 24, 28 and 32.
@@ -483,15 +444,7 @@ CINDER_JNI(void Java_quill_security_ssl_CipherRC4_xor)(JNIEnv *env, jobject self
 }
 
 CINDER_JNI(void Java_quill_security_ssl_CipherRC4_finalize)(JNIEnv *env, jobject self) {
-  BridgeCall call(env, ids.thrown);
-  PresentedFields cipher = rc4_fields(&call, self);
-  if (!call.ok()) {
-    return;
-  }
-  Slot slots[] = {handle_slot(cipher.handle())};
-  run(&call, Java_quill_security_ssl_CipherRC4_finalize_stub, slots);
-  cipher.store();
-  call.finish();
+  state_call(env, self, rc4_fields, Java_quill_security_ssl_CipherRC4_finalize_stub);
 }
 
 // PreMasterSecret and RSASignature: a key reference and byte arrays in, a new array out.

@@ -182,17 +182,19 @@ CriticalBytes::~CriticalBytes() {
   }
 }
 
-PresentedFields::PresentedFields(BridgeCall *call, jobject holder,
-                                 std::initializer_list<CellField> fields)
-    : env_(call->env()), holder_(holder), fields_(fields), handle_(call->frame()->object(holder)) {
-  for (const CellField &field : fields_) {
+PresentedFields::PresentedFields(BridgeCall *call, jobject holder, const CellField *fields,
+                                 size_t count)
+    : env_(call->env()), holder_(holder), handle_(call->frame()->object(holder)) {
+  for (size_t i = 0; i < count; i++) {
+    const CellField &field = fields[i];
     Slot value = 0;
     if (holder_ != nullptr) {
       value = field.is_long ? static_cast<Slot>(env_->GetLongField(holder_, field.id))
                             : int_slot(env_->GetIntField(holder_, field.id));
     }
     cell(handle_, field.offset) = value;
-    presented_.push_back(value);
+    fields_[count_] = field;
+    presented_[count_++] = value;
   }
 }
 
@@ -200,7 +202,7 @@ void PresentedFields::store() {
   if (holder_ == nullptr) {
     return;
   }
-  for (size_t i = 0; i < fields_.size(); i++) {
+  for (size_t i = 0; i < count_; i++) {
     const Slot value = cell(handle_, fields_[i].offset);
     if (value == presented_[i]) {
       continue;

@@ -9,7 +9,6 @@
 
 #include <jni.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "platform/jni/call_frame.h"
@@ -116,16 +115,25 @@ struct CellField {
 // the library changed.
 class PresentedFields {
  public:
-  PresentedFields(BridgeCall *call, jobject holder, std::initializer_list<CellField> fields);
+  static constexpr size_t kMaxFields = 2;
+
+  template <size_t N>
+  PresentedFields(BridgeCall *call, jobject holder, const CellField (&fields)[N])
+      : PresentedFields(call, holder, fields, N) {
+    static_assert(N <= kMaxFields, "more fields than a presented holder keeps");
+  }
   Handle *handle() const { return handle_; }
   void store();
 
  private:
   JNIEnv *env_;
   jobject holder_;
-  std::vector<CellField> fields_;
-  std::vector<Slot> presented_;
+  CellField fields_[kMaxFields];
+  Slot presented_[kMaxFields];
+  size_t count_ = 0;
   Handle *handle_;
+
+  PresentedFields(BridgeCall *call, jobject holder, const CellField *fields, size_t count);
 };
 
 // cell returns the cell of the field at byte offset |offset| of a presented object.

@@ -51,7 +51,7 @@ public final class CinderLibrary {
      * cannot be found, throws an error that says which file is missing and where to point
      * the VM.
      */
-    public static void loadLibrary(String name) {
+    private static void loadLibrary(String name) {
         try {
             System.loadLibrary(name);
         } catch (UnsatisfiedLinkError e) {

@@ -52,6 +52,7 @@ public final class PreMasterSecret {
         Objects.requireNonNull(key, "key");
         Objects.requireNonNull(encrypted, "encrypted");
         synchronized (key) {
+            key.bitLength();  // throws IllegalStateException once the key is closed
             return NATIVES.decryptAndUnpad(key, encrypted);
         }
     }
@@ -70,12 +71,13 @@ public final class PreMasterSecret {
         byte[] replacement = new byte[SECRET_LENGTH];
         RANDOM.nextBytes(replacement);
         byte[] decrypted;
-        try {
-            synchronized (key) {
+        synchronized (key) {
+            key.bitLength();  // a closed key is the caller's error, not a bad block
+            try {
                 decrypted = NATIVES.decryptAndUnpad(key, encrypted);
+            } catch (SecurityException badBlock) {
+                decrypted = new byte[0];
             }
-        } catch (SecurityException badBlock) {
-            decrypted = new byte[0];
         }
         // Secret from here on: the decrypted octets and whether they were accepted.
         byte[] candidate = new byte[SECRET_LENGTH];

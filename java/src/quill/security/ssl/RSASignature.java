@@ -28,6 +28,7 @@ public final class RSASignature {
         Objects.requireNonNull(key, "key");
         // Locked so that the key cannot be closed while the native reads it.
         synchronized (key) {
+            key.bitLength();  // throws IllegalStateException once the key is closed
             return NATIVES.sign(data, (EmberPrivateKey) key);
         }
     }

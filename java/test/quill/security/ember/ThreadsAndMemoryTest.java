@@ -1,6 +1,7 @@
 package quill.security.ember;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.nio.file.Files;
@@ -59,6 +60,46 @@ class ThreadsAndMemoryTest {
                 return null;
             }));
         }
+        pool.shutdown();
+        for (Future<?> result : results) {
+            result.get();
+        }
+    }
+
+    // Shared objects: every call either completes whole or, once the object is closed,
+    // throws IllegalStateException; closing while others use them must not crash the VM.
+    @Test
+    void sharedObjectsSerialiseCallsAndCloseUnderUseCleanly() throws Exception {
+        KeyPair pair = JdkKeys.pair(512);
+        MD5 digest = new MD5();
+        CipherRC4 cipher = new CipherRC4(new byte[16]);
+        RSAPrivateKey key = new RSAPrivateKey(pair.getPrivate().getEncoded());
+        ExecutorService pool = Executors.newFixedThreadPool(4);
+        List<Future<?>> results = new ArrayList<>();
+        for (int t = 0; t < 4; t++) {
+            results.add(pool.submit(() -> {
+                byte[] data = new byte[1000];
+                try (MD5RSA sig = new MD5RSA()) {
+                    for (int round = 0; round < 1000; round++) {
+                        try {
+                            digest.update(data, 0, data.length);
+                            assertEquals(16, digest.digest().length);
+                            cipher.update(data, 0, data.length);
+                            sig.initSign(key);
+                            sig.update(data, 0, data.length);
+                            assertEquals(64, sig.sign().length);
+                        } catch (IllegalStateException closed) {
+                            // closed by the main thread
+                        }
+                    }
+                }
+                return null;
+            }));
+        }
+        Thread.sleep(100);
+        digest.close();
+        cipher.close();
+        key.close();
         pool.shutdown();
         for (Future<?> result : results) {
             result.get();

@@ -184,5 +184,11 @@ class SslTest {
             assertEquals("CINDER error 525", assertThrows(SecurityException.class,
                     () -> PreMasterSecret.decrypt(key, failures[1])).getMessage());
         }
+        // A closed key is a caller's error, never answered with a random secret.
+        RSAPrivateKey closed = new RSAPrivateKey(pair.getPrivate().getEncoded());
+        closed.close();
+        assertThrows(IllegalStateException.class, () -> PreMasterSecret.decryptSecret(closed, good, version));
+        assertThrows(IllegalStateException.class, () -> PreMasterSecret.decrypt(closed, good));
+        assertThrows(IllegalStateException.class, () -> RSASignature.sign(secret, closed));
     }
 }
