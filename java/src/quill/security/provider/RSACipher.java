@@ -100,9 +100,11 @@ final class RSACipher extends ModelessCipher {
     protected byte[] engineDoFinal(byte[] input, int offset, int length)
             throws IllegalBlockSizeException, BadPaddingException {
         collect(input, offset, length);
+        byte[] message = Arrays.copyOf(buffer, buffered);
         try {
-            return process(Arrays.copyOf(buffer, buffered));
+            return process(message);
         } finally {
+            Arrays.fill(message, (byte) 0); // a message to encrypt is secret
             clear();
         }
     }
