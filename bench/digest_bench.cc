@@ -15,7 +15,6 @@
 #include <openssl/sha.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 // nettle names its functions through macros that would rename ours.
 #include <nettle/md2.h>
@@ -23,49 +22,15 @@
 #undef md2_update
 #undef md2_digest
 
-#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "bench/paired_rounds.h"
+
 namespace {
-
-constexpr int kRounds = 15;
-constexpr double kRoundSeconds = 0.04;
-
-double thread_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
 
 // One digest of |len| octets into |out|.
 using DigestFn = std::function<void(const uint8_t *data, uint32_t len, uint8_t *out)>;
-
-// Messages per round so that a round lasts about kRoundSeconds.
-long calibrate(const DigestFn &fn, const std::vector<uint8_t> &data) {
-  uint8_t out[32];
-  long count = 1;
-  for (;;) {
-    const double start = thread_seconds();
-    for (long i = 0; i < count; i++) fn(data.data(), (uint32_t)data.size(), out);
-    const double elapsed = thread_seconds() - start;
-    if (elapsed > kRoundSeconds / 4) return std::max(1L, (long)(count * kRoundSeconds / elapsed));
-    count *= 4;
-  }
-}
-
-double round_mbps(const DigestFn &fn, const std::vector<uint8_t> &data, long count) {
-  uint8_t out[32];
-  const double start = thread_seconds();
-  for (long i = 0; i < count; i++) fn(data.data(), (uint32_t)data.size(), out);
-  const double elapsed = thread_seconds() - start;
-  return (double)count * (double)data.size() / elapsed / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 bool compare(const char *name, const DigestFn &ours, const DigestFn &peer, const char *peer_name,
              size_t size, size_t digest_len) {
@@ -78,14 +43,9 @@ bool compare(const char *name, const DigestFn &ours, const DigestFn &peer, const
     fprintf(stderr, "digest_bench: %s differs from %s at %zu octets\n", name, peer_name, size);
     return false;
   }
-  const long ours_count = calibrate(ours, data);
-  const long peer_count = calibrate(peer, data);
-  std::vector<double> ours_mbps, peer_mbps;
-  for (int r = 0; r < kRounds; r++) {
-    ours_mbps.push_back(round_mbps(ours, data, ours_count));
-    peer_mbps.push_back(round_mbps(peer, data, peer_count));
-  }
-  const double o = median(ours_mbps), p = median(peer_mbps);
+  uint8_t out[32];
+  const auto [o, p] = paired_medians([&] { ours(data.data(), (uint32_t)size, out); },
+                                     [&] { peer(data.data(), (uint32_t)size, out); }, size);
   printf("%-5s %6zu octets   ours %8.1f MB/s   %-8s %8.1f MB/s   ratio %.2f\n", name, size, o,
          peer_name, p, o / p);
   return true;

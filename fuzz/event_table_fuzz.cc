@@ -1,13 +1,13 @@
 // The two event-table readers over any table file (the input, as the file of
 // the scripted shell). Besides surviving it: the file opens and reads without
-// an error; each reader returns the number of line ends before the last byte
-// (at most 999) or ends the program with "CRONTAB file too long" when there
-// are 1000; no field holds a line end; rows past the last line stay empty;
-// and the startup reader fills only the first two fields.
+// an error; each reader returns the number of line ends (a CR that is not the
+// last byte, or an LF not after a CR), at most 999, or ends the program with
+// "CRONTAB file too long" when there are 1000; no field holds a line end;
+// rows past the last line stay empty; and the startup reader fills only the
+// first two fields.
 #include <stddef.h>
 #include <stdint.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,20 +30,27 @@ void check_reader(Reader reader, const std::string &file) {
       [&errors](const form::PlatformError &error) { errors.push_back(error.what()); }};
   tickrun::EventTable table;
   int16_t byte_count = -1;
-  // The last byte is only looked at, never placed, so a line end there counts
-  // for nothing.
-  const long line_ends = file.empty() ? 0 : std::count(file.begin(), file.end() - 1, '\r');
+  // A carriage return ends a line, and so does a line feed that does not
+  // follow one (read as CR LF). The last byte is only looked at, never placed,
+  // so a carriage return there counts for nothing.
+  long line_ends = 0;
+  for (size_t i = 0; i < file.size(); i++) {
+    line_ends += (file[i] == '\r' && i + 1 < file.size()) ||
+                 (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'));
+  }
+  form::FileTrust trust = form::FileTrust::kForeignOwner;
   int last_row = 0;
   try {
     last_row = reader == Reader::kTick
-                   ? tickrun::ReadTickTable(form, kPath, policy, table, byte_count)
-                   : tickrun::ReadStartupTable(form, kPath, policy, table);
+                   ? tickrun::ReadTickTable(form, kPath, policy, table, byte_count, trust)
+                   : tickrun::ReadStartupTable(form, kPath, policy, table, trust);
   } catch (const form::ProgramEnd &) {
     FUZZ_CHECK(line_ends >= tickrun::kLineEndLimit);
     FUZZ_CHECK(!shell.printed.empty() && shell.printed.back() == tickrun::kTooLongText);
     return;
   }
   FUZZ_CHECK(errors.empty());
+  FUZZ_CHECK(trust == form::FileTrust::kTrusted);
   FUZZ_CHECK(shell.printed.empty());
   FUZZ_CHECK(last_row == line_ends && last_row < tickrun::kLineEndLimit);
   if (reader == Reader::kTick) {

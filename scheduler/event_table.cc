@@ -11,37 +11,47 @@ bool IsVisible(const std::string &piece) {
   return piece.size() == 1 && piece != " " && piece != "\r" && piece != "\n";
 }
 
-// The byte at |position| as a one-character piece, a tab read as a blank. A
-// failing read leaves |piece| as it was.
-void ReadPiece(form::Shell &shell, int file, int64_t position, ErrorPolicy &policy,
-               std::string &piece) {
-  policy.Run([&] {
-    char byte = static_cast<char>(shell.ReadByte(file, position));
-    piece = byte == '\t' ? kBlank : std::string(1, byte);
-  });
-}
-
 void StopTooLong(form::Form &form) {
   form.GetShell().ClearAndPrint(form, kTooLongText);
   form.GetShell().End(1);
 }
 
-// The shared walk over the file: one character of look-ahead; |place| applies
-// a reader's rules to the character being placed, then it is appended to the
-// current field. |length| bytes are read; the last one is appended unless it
-// ends a line or is a blank.
+// A line feed that does not follow a carriage return ends a line as CR LF
+// does (what editors on Linux write): it is read as CR LF, so the readers'
+// rules, which end lines at carriage returns and skip line feeds, count it as
+// they count CR LF, the file's last line end included.
+std::string WithLoneLineFeedsAsCrLf(const std::string &bytes) {
+  std::string lines;
+  lines.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
+      lines += '\r';
+    }
+    lines += bytes[i];
+  }
+  return lines;
+}
+
+std::string PieceAt(const std::string &bytes, size_t index) {
+  return bytes[index] == '\t' ? kBlank : std::string(1, bytes[index]);
+}
+
+// The shared walk over the bytes: one character of look-ahead; |place|
+// applies a reader's rules to the character being placed, then it is
+// appended to the current field. The last byte is appended unless it ends a
+// line or is a blank.
 template <typename Place>
-int WalkFile(form::Shell &shell, int file, int64_t length, ErrorPolicy &policy, EventTable &table,
-             Place &&place) {
+int WalkBytes(const std::string &file_bytes, EventTable &table, Place &&place) {
+  const std::string bytes = WithLoneLineFeedsAsCrLf(file_bytes);
   int row = 0, col = 0;
   std::string ch = kBlank, ahead = kBlank, prior = kBlank;
-  if (length >= 1) {
-    ReadPiece(shell, file, 1, policy, ahead);
+  if (!bytes.empty()) {
+    ahead = PieceAt(bytes, 0);
   }
-  for (int64_t i = 2; i <= length; ++i) {
+  for (size_t i = 1; i < bytes.size(); ++i) {
     prior = ch;
     ch = ahead;
-    ReadPiece(shell, file, i, policy, ahead);
+    ahead = PieceAt(bytes, i);
     place(ch, ahead, prior, row, col);
     table[row][static_cast<size_t>(col)] += ch;
   }
@@ -51,16 +61,30 @@ int WalkFile(form::Shell &shell, int file, int64_t length, ErrorPolicy &policy, 
   return row;
 }
 
-int OpenForReading(form::Shell &shell, const std::string &path, ErrorPolicy &policy) {
+// Opens the table and checks who else may change it; 0 when it did not open
+// or must not be run (|trust| then says why).
+int OpenTable(form::Shell &shell, const std::string &path, ErrorPolicy &policy,
+              form::FileTrust &trust) {
   int file = 0;
+  trust = form::FileTrust::kTrusted;
   policy.Run([&] { file = shell.OpenRead(path); });
+  if (file != 0) {
+    policy.Run([&] { trust = shell.OpenFileTrust(file); });
+    if (trust != form::FileTrust::kTrusted) {
+      policy.Run([&] { shell.Close(file); });
+      file = 0;
+    }
+  }
   return file;
 }
 
-void CloseIfOpen(form::Shell &shell, int file, ErrorPolicy &policy) {
-  if (file != 0) {
-    policy.Run([&] { shell.Close(file); });
+// Reads |count| bytes of |file| in one step; nothing when |count| is 0.
+std::string ReadTableBytes(form::Shell &shell, int file, int64_t count, ErrorPolicy &policy) {
+  std::string bytes;
+  if (count > 0) {
+    policy.Run([&] { bytes = shell.ReadBytes(file, count); });
   }
+  return bytes;
 }
 
 }  // namespace
@@ -91,14 +115,17 @@ size_t FindIgnoringCase(const std::string &text, const std::string &what) {
 }
 
 int ReadStartupTable(form::Form &form, const std::string &path, ErrorPolicy &policy,
-                     EventTable &table) {
+                     EventTable &table, form::FileTrust &trust) {
   form::Shell &shell = form.GetShell();
-  int file = OpenForReading(shell, path, policy);
-  int64_t length = 0;
-  if (file != 0) {
-    policy.Run([&] { length = shell.OpenFileLength(file); });
+  int file = OpenTable(shell, path, policy, trust);
+  if (file == 0) {
+    return 0;
   }
-  int last_row = WalkFile(shell, file, length, policy, table,
+  int64_t length = 0;
+  policy.Run([&] { length = shell.OpenFileLength(file); });
+  std::string bytes = ReadTableBytes(shell, file, length, policy);
+  policy.Run([&] { shell.Close(file); });
+  return WalkBytes(bytes, table,
                           [&](std::string &ch, const std::string &, const std::string &, int &row,
                               int &col) {
     if (col == 0 && table[row][0].empty() && ch == kBlank) {
@@ -120,20 +147,25 @@ int ReadStartupTable(form::Form &form, const std::string &path, ErrorPolicy &pol
       ch.clear();
     }
   });
-  CloseIfOpen(shell, file, policy);
-  return last_row;
 }
 
+// The length goes through a signed 16-bit count; the previous count stands in
+// when the length cannot be had and the policy goes on. A table that vanished
+// after a good read thus fails three steps (open, length, read) and reads as
+// empty; one refused for its owner or mode stops after the open.
 int ReadTickTable(form::Form &form, const std::string &path, ErrorPolicy &policy, EventTable &table,
-                  int16_t &byte_count) {
+                  int16_t &byte_count, form::FileTrust &trust) {
   form::Shell &shell = form.GetShell();
-  int file = OpenForReading(shell, path, policy);
-  // The length goes through a signed 16-bit count; the previous count stands in
-  // when it overflows and the policy goes on. Without an open file nothing is
-  // read, so a vanished table reads as empty rather than failing byte by byte.
+  int file = OpenTable(shell, path, policy, trust);
+  if (trust != form::FileTrust::kTrusted) {
+    return 0;
+  }
   policy.Run([&] { byte_count = form::ToInteger16(shell.OpenFileLength(file)); });
-  int64_t length = file != 0 ? byte_count : 0;
-  int last_row = WalkFile(shell, file, length, policy, table,
+  std::string bytes = ReadTableBytes(shell, file, byte_count, policy);
+  if (file != 0) {
+    policy.Run([&] { shell.Close(file); });
+  }
+  return WalkBytes(bytes, table,
                           [&](std::string &ch, const std::string &ahead, const std::string &prior,
                               int &row, int &col) {
     EventTable::Row &fields = table[row];
@@ -171,8 +203,6 @@ int ReadTickTable(form::Form &form, const std::string &path, ErrorPolicy &policy
       ch.clear();
     }
   });
-  CloseIfOpen(shell, file, policy);
-  return last_row;
 }
 
 std::vector<int> CheckEventTable(const EventTable &table, int last_row) {

@@ -1,7 +1,9 @@
 // event_table.h: the event table file and its two readers.
 //
-// The file is plain bytes, one entry per line. A carriage return ends a line; a
-// line feed is ignored wherever it stands; a tab counts as a blank. The tick
+// The file is plain bytes, one entry per line. A carriage return ends a line,
+// and so does a line feed that does not follow one (CR LF, lone CR and lone
+// LF all end a line); a tab counts as a blank. The file is read whole at once.
+// A table that another user may change (see form::FileTrust) is not read. The tick
 // reader splits a line into six fields (minute, hour, day, month, weekday or
 // year, command line) and pads one-character values of the first four to two
 // characters so that the current "05" can be found by a plain text search; the
@@ -44,20 +46,21 @@ class EventTable {
 // ReadStartupTable: reads |path| into |table| (emptied by the caller): field 0
 // the line's first word, field 1 the rest after the one blank that ends it.
 // Returns LastRow, the number of line ends read. Each failing file operation
-// goes to |policy|. A 1000th line end before the last byte writes
-// "CRONTAB file too long" on |form| and ends the program.
+// goes to |policy|. |trust| says who else may change the file; unless it is
+// kTrusted nothing is read and 0 returned. A 1000th line end before the last
+// byte writes "CRONTAB file too long" on |form| and ends the program.
 int ReadStartupTable(form::Form &form, const std::string &path, ErrorPolicy &policy,
-                     EventTable &table);
+                     EventTable &table, form::FileTrust &trust);
 
 // ReadTickTable: reads |path| into |table| (emptied by the caller) as six
 // normalised fields per line; returns LastRow. The file length is taken as a
 // signed 16-bit count: on success it is stored in |byte_count|; when it fails
 // (a file over 32767 bytes gives "Overflow") the error goes to |policy| and,
 // if the policy goes on, the previous |byte_count| bytes are read. A file that
-// cannot be opened is read as empty. The line limit is that of
+// cannot be opened reads as empty. |trust| and the line limit are as for
 // ReadStartupTable.
 int ReadTickTable(form::Form &form, const std::string &path, ErrorPolicy &policy, EventTable &table,
-                  int16_t &byte_count);
+                  int16_t &byte_count, form::FileTrust &trust);
 
 // CheckEventTable: the 1-based numbers, ascending, of the lines among rows 0 to
 // |last_row| - 1 that name a schedule but no command: field 0 not empty and

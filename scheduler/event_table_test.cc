@@ -40,11 +40,11 @@ class EventTableTest : public ::testing::Test {
   // Reads |contents| with the tick reader under a policy that records errors.
   int ReadTick(const std::string &contents) {
     shell_.files[kPath] = contents;
-    return ReadTickTable(form_, kPath, recording_, table_, byte_count_);
+    return ReadTickTable(form_, kPath, recording_, table_, byte_count_, trust_);
   }
   int ReadStartup(const std::string &contents) {
     shell_.files[kPath] = contents;
-    return ReadStartupTable(form_, kPath, recording_, table_);
+    return ReadStartupTable(form_, kPath, recording_, table_, trust_);
   }
   Fields RowFields(int row) const {
     return Fields(table_[row].begin(), table_[row].end());
@@ -56,6 +56,7 @@ class EventTableTest : public ::testing::Test {
   ErrorPolicy recording_{[this](const form::PlatformError &e) { errors_.push_back(e.what()); }};
   EventTable table_;
   int16_t byte_count_ = 0;
+  form::FileTrust trust_ = form::FileTrust::kTrusted;
 };
 
 TEST_F(EventTableTest, TickReaderStoresTheNormalisedFields) {
@@ -111,10 +112,12 @@ TEST_F(EventTableTest, LineEndsTabsAndWeekdays) {
     Fields row0;
   };
   const Row rows[] = {
-      // A lone LF ends no line: the fields run across the whole file.
-      {"lone LF", "1 2 * * * a\n3 4 * * * b\n", 0, {"01", "02", "0*", "0*", "*", "a3 4 * * * b"}},
-      // A lone CR ends a line as CR LF does.
+      // CR LF, a lone LF and a lone CR each end a line; LF CR is two line
+      // ends. A last CR LF or LF counts, a last lone CR does not.
+      {"lone LF", "1 2 * * * a\n3 4 * * * b\n", 2, {"01", "02", "0*", "0*", "*", "a"}},
       {"lone CR", "1 2 * * * a\r", 0, {"01", "02", "0*", "0*", "*", "a"}},
+      {"LF CR", "1 2 * * * a\n\r", 1, {"01", "02", "0*", "0*", "*", "a"}},
+      {"LF first", "\n1 2 * * * a", 1, {"", "", "", "", "", ""}},
       {"leading tab", "\t5 * * * * t", 0, {"05", "0*", "0*", "0*", "*", "t"}},
       {"tab separators", "5\t*\t*\t*\t*\tt\tu", 0, {"05", "0*", "0*", "0*", "*", "t u"}},
       {"weekday 07", "1 1 1 1 07 x", 0, {"01", "01", "01", "01", "7", "x"}},
@@ -134,6 +137,32 @@ TEST_F(EventTableTest, LineEndsTabsAndWeekdays) {
     EXPECT_EQ(ReadTick(row.contents), row.last_row);
     EXPECT_EQ(RowFields(0), row.row0);
   }
+}
+
+TEST_F(EventTableTest, LinesEndingInLfCrLfOrMixedReadAlike) {
+  std::string crlf = ExampleFile();
+  std::string lf, mixed;
+  for (size_t i = 0; i < std::size(kExampleLines); ++i) {
+    lf += kExampleLines[i] + "\n";
+    mixed += kExampleLines[i] + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\n" : "\r\n");
+  }
+  for (bool tick_reader : {true, false}) {
+    std::vector<Fields> want;
+    for (const std::string *file : {&crlf, &lf, &mixed}) {
+      SCOPED_TRACE(std::string(tick_reader ? "tick: " : "startup: ") + *file);
+      table_.Clear();
+      EXPECT_EQ(tick_reader ? ReadTick(*file) : ReadStartup(*file), 9);
+      std::vector<Fields> got;
+      for (int row = 0; row <= 9; ++row) {
+        got.push_back(RowFields(row));
+      }
+      if (want.empty()) {
+        want = got;
+      }
+      EXPECT_EQ(got, want);
+    }
+  }
+  EXPECT_TRUE(errors_.empty());
 }
 
 std::string Lines(int count, const std::string &last) {
@@ -165,8 +194,8 @@ TEST_F(EventTableTest, NineHundredNinetyNineLineEndsAreTheLimit) {
       auto table = std::make_unique<EventTable>();
       int last_row = -1;
       shell.Act([&] {
-        last_row = tick_reader ? ReadTickTable(form, kPath, recording_, *table, byte_count_)
-                               : ReadStartupTable(form, kPath, recording_, *table);
+        last_row = tick_reader ? ReadTickTable(form, kPath, recording_, *table, byte_count_, trust_)
+                               : ReadStartupTable(form, kPath, recording_, *table, trust_);
       });
       if (row.stops) {
         EXPECT_EQ(shell.ended, 1);
@@ -210,7 +239,7 @@ TEST_F(EventTableTest, OverlongFileOverflowsTheTickReadersByteCount) {
     shell.ReportError(e.what());
     shell.End(1);
   });
-  shell.Act([&] { ReadTickTable(form, kPath, ending, table_, byte_count_); });
+  shell.Act([&] { ReadTickTable(form, kPath, ending, table_, byte_count_, trust_); });
   EXPECT_EQ(shell.ended, 1);
   EXPECT_EQ(shell.reported, std::vector<std::string>{"Overflow"});
 
@@ -222,12 +251,44 @@ TEST_F(EventTableTest, OverlongFileOverflowsTheTickReadersByteCount) {
   EXPECT_EQ(table_[1][0], "6");
 }
 
-TEST_F(EventTableTest, MissingFileReadsAsEmptyWithOneErrorPerFailingStep) {
-  byte_count_ = 40;  // a previous read's count must not make it read 40 bytes
-  EXPECT_EQ(ReadTickTable(form_, "c:\\none", recording_, table_, byte_count_), 0);
+TEST_F(EventTableTest, MissingOrVanishedFileReadsAsEmptyWithOneErrorPerFailingStep) {
+  // Never read: the open and the length fail, and there is nothing to read.
+  EXPECT_EQ(ReadTickTable(form_, "c:\\none", recording_, table_, byte_count_, trust_), 0);
   EXPECT_EQ(errors_, (std::vector<std::string>{"File not found", "Bad file name or number"}));
+
+  // Gone after a good read: the read of the previous length fails as well.
+  errors_.clear();
+  table_.Clear();
+  EXPECT_EQ(ReadTick("5 * * * * x\r\n"), 1);
+  ASSERT_TRUE(errors_.empty());
+  shell_.files.erase(kPath);
+  table_.Clear();
+  EXPECT_EQ(ReadTickTable(form_, kPath, recording_, table_, byte_count_, trust_), 0);
+  EXPECT_EQ(errors_, (std::vector<std::string>{"File not found", "Bad file name or number",
+                                               "Bad file name or number"}));
   EXPECT_EQ(RowFields(0), Fields(6));
-  EXPECT_EQ(byte_count_, 40);
+  EXPECT_EQ(byte_count_, 13);
+  EXPECT_EQ(trust_, form::FileTrust::kTrusted);
+}
+
+TEST_F(EventTableTest, TableOthersMayChangeIsNotRead) {
+  for (form::FileTrust trust : {form::FileTrust::kForeignOwner, form::FileTrust::kGroupWritable,
+                                form::FileTrust::kWorldWritable}) {
+    for (bool tick_reader : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(trust) * 2 + tick_reader);
+      shell_.trust[kPath] = trust;
+      table_.Clear();
+      byte_count_ = 7;
+      EXPECT_EQ(tick_reader ? ReadTick("5 * * * * x\r\n") : ReadStartup("@launch x\r\n"), 0);
+      EXPECT_EQ(trust_, trust);
+      EXPECT_EQ(RowFields(0), Fields(6));
+      EXPECT_EQ(byte_count_, 7);
+    }
+  }
+  EXPECT_TRUE(errors_.empty()) << errors_[0];
+  shell_.trust.clear();
+  EXPECT_EQ(ReadTick("5 * * * * x\r\n"), 1);
+  EXPECT_EQ(trust_, form::FileTrust::kTrusted);
 }
 
 TEST(FindIgnoringCase, PositionsCountFromOne) {

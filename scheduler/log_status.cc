@@ -39,6 +39,36 @@ void Tickrun::RefreshStatus(ErrorPolicy &policy) {
   Text2.SetBackColor(kilobytes >= kLargeLogKilobytes ? form::kRed : form::kLightGrey);
 }
 
+std::string TableRefusalText(form::FileTrust trust) {
+  switch (trust) {
+    case form::FileTrust::kForeignOwner:
+      return "Event table not run: owned by another user";
+    case form::FileTrust::kWorldWritable:
+      return "Event table not run: writable by others";
+    case form::FileTrust::kGroupWritable:
+      return "Event table not run: writable by its group";
+    case form::FileTrust::kTrusted:
+      break;
+  }
+  return "";
+}
+
+void Tickrun::NoteTableTrust(form::FileTrust trust, ErrorPolicy &policy) {
+  bool changed = trust != reported_trust_;
+  reported_trust_ = trust;
+  if (trust == form::FileTrust::kTrusted) {
+    return;
+  }
+  std::string text = TableRefusalText(trust);
+  Command1.SetCaption(text);
+  if (changed) {
+    shell().Warn(text + " (" + EventFile + ")");
+    if (Log_Switch) {
+      policy.Run([&] { WriteDatedEntry(" " + text + " (" + EventFile + ")"); });
+    }
+  }
+}
+
 void Tickrun::Command1_Click() {
   Command1.SetCaption("Tickrun OK At " + shell().TimeText());
   Text1.SetCaption("Using: " + EventFile);

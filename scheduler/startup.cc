@@ -28,6 +28,10 @@ std::string HelpText() {
       "",
       "Path to event file must be specified at command line:",
       " example:  tickrun f:\\system\\util\\crontab.txt /noupdate /hide /log",
+      "",
+      "Switches are found anywhere on the command line, even inside the path:",
+      " tickrun /srv/log/tab turns on /Log. Give such a path relative to the",
+      " current directory (cd /srv; tickrun log/tab) or one without those words.",
   };
   std::string text;
   for (const std::string &line : lines) {
@@ -148,7 +152,9 @@ void Tickrun::LayoutControls() {
 void Tickrun::StartupScan() {
   ErrorPolicy ignore;
   auto table = std::make_unique<EventTable>();
-  int last_row = ReadStartupTable(Form1, EventFile, ignore, *table);
+  form::FileTrust trust = form::FileTrust::kTrusted;
+  int last_row = ReadStartupTable(Form1, EventFile, ignore, *table, trust);
+  NoteTableTrust(trust, ignore);
   shell().Yield();
   for (int row = 0; row <= last_row; ++row) {
     const EventTable::Row &fields = (*table)[row];

@@ -107,8 +107,12 @@ void Tickrun::Timer1_Timer() {
   ErrorPolicy policy = TickPolicy();
   shell().Yield();
   if (!(tick.loaded && NoUpdate_Switch)) {
-    tick.loaded = true;
-    tick.lastRow = ReadTickTable(Form1, EventFile, policy, tick.table, tick.byteCount);
+    // A refused table does not count as loaded, so with NoUpdate on the next
+    // tick still reads it once it has been put right.
+    form::FileTrust trust = form::FileTrust::kTrusted;
+    tick.lastRow = ReadTickTable(Form1, EventFile, policy, tick.table, tick.byteCount, trust);
+    tick.loaded = trust == form::FileTrust::kTrusted;
+    NoteTableTrust(trust, policy);
     shell().Yield();
     for (int line : CheckEventTable(tick.table, tick.lastRow)) {
       Command1.SetCaption("Check Event Table - Line " + form::NumberText(line));

@@ -220,6 +220,67 @@ TEST_F(TickTest, MissingTableUnderContinueOnErrorLogsEachFailingStep) {
   EXPECT_EQ(program_.Timer1.Interval(), 60000);
 }
 
+TEST_F(TickTest, TableVanishedAfterAGoodReadLogsOpenLengthAndRead) {
+  program_.Log_Switch = 1;
+  program_.ContinueOnError_Switch = 1;
+  SetTable("5 14 * * * job\r\n");
+  shell_.FireTimer(program_.Timer1);
+  shell_.files.erase(program_.EventFile);
+  shell_.files[program_.EventFile + ".log"] = "";
+  shell_.FireTimer(program_.Timer1);
+  EXPECT_FALSE(shell_.ended);
+  EXPECT_EQ(Log(),
+            "\r\n05-12-1999 14:05:05 File not found\r\n"
+            "\r\n05-12-1999 14:05:05 Bad file name or number\r\n"
+            "\r\n05-12-1999 14:05:05 Bad file name or number\r\n");
+  EXPECT_EQ(Started(), std::vector<std::string>{"job"});
+}
+
+TEST_F(TickTest, TableOthersMayChangeIsNotRunUntilPutRight) {
+  struct Row {
+    form::FileTrust trust;
+    const char *says;
+  };
+  const Row rows[] = {
+      {form::FileTrust::kForeignOwner, "Event table not run: owned by another user"},
+      {form::FileTrust::kGroupWritable, "Event table not run: writable by its group"},
+      {form::FileTrust::kWorldWritable, "Event table not run: writable by others"},
+  };
+  for (const Row &row : rows) {
+    for (int no_update : {0, 1}) {
+      SCOPED_TRACE(std::string(row.says) + (no_update ? " /NoUpdate" : ""));
+      form::FakeShell shell;
+      form::Form form(shell);
+      Tickrun program(form);
+      program.EventFile = "tab";
+      program.Log_Switch = 1;
+      program.NoUpdate_Switch = no_update;
+      shell.files["tab"] = "* * * * * job\r\n";
+      shell.trust["tab"] = row.trust;
+      shell.FireTimer(program.Timer1);
+      shell.FireTimer(program.Timer1);
+      EXPECT_FALSE(shell.ended);
+      EXPECT_TRUE(shell.started.empty());
+      EXPECT_EQ(program.Command1.Caption(), row.says);
+      // Said once on standard error and in the log, not at every tick.
+      EXPECT_EQ(shell.warnings, std::vector<std::string>{std::string(row.says) + " (tab)"});
+      EXPECT_EQ(shell.files["tab.log"],
+                "\r\n05-12-1999 14:05:05 " + std::string(row.says) + " (tab)\r\n");
+      // Put right between two ticks: the next tick runs it.
+      shell.trust.erase("tab");
+      shell.FireTimer(program.Timer1);
+      EXPECT_EQ(shell.started.size(), 1u);
+      EXPECT_EQ(program.Command1.Caption(), "Tickrun OK At 14:05:05");
+      // Spoilt again: refused again, and said again.
+      shell.trust["tab"] = row.trust;
+      program.NoUpdate_Switch = 0;
+      shell.FireTimer(program.Timer1);
+      EXPECT_EQ(shell.started.size(), 1u);
+      EXPECT_EQ(shell.warnings.size(), 2u);
+    }
+  }
+}
+
 TEST_F(TickTest, UnwritableErrorEntryEndsTheProgram) {
   program_.Log_Switch = 1;
   program_.ContinueOnError_Switch = 1;

@@ -31,6 +31,9 @@ inline constexpr int kFormWidth = 7908;
 inline constexpr int kFormHeight = 4632;
 inline constexpr int kLargeLogKilobytes = 5000;
 
+// Why a table is not run, as the status button, standard error and the log say it.
+std::string TableRefusalText(form::FileTrust trust);
+
 // The help box's text, lines joined by CR LF.
 std::string HelpText();
 // The event table path: the command-line text up to its first " /", or all of it.
@@ -108,6 +111,11 @@ class Tickrun {
   // LaunchCommand: starts |command_line| and, when logging, writes the launch
   // entry and its result; a failing start goes to |policy| first.
   void LaunchCommand(const std::string &command_line, ErrorPolicy &policy);
+  // NoteTableTrust: after every read of the table, says on Command1 why a
+  // table that others may change is not run; on standard error and in the log
+  // (when on, through |policy|) it says so when the refusal begins or its
+  // reason changes.
+  void NoteTableTrust(form::FileTrust trust, ErrorPolicy &policy);
 
   // Log and status.
   // AppendLogEntry: appends each line and CR LF to the log (created when missing).
@@ -127,6 +135,8 @@ class Tickrun {
   void WriteSwitchEntry(const char *name, int state);
   ErrorPolicy TickPolicy();
   Now ReadNow();
+
+  form::FileTrust reported_trust_ = form::FileTrust::kTrusted;
 };
 
 }  // namespace tickrun

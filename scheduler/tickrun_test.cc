@@ -26,6 +26,9 @@ TEST(CommandLine, PathAndSwitches) {
       {"tab.txt /ContinueOnError/NoUpdate/HIDE", "tab.txt", 1, 0, 1, true},
       {"tab.txt", "tab.txt", 0, 0, 0, false},
       {" tab.txt  /log", " tab.txt ", 0, 1, 0, false},  // nothing is trimmed
+      // Switches are found inside the path too; a relative path avoids that.
+      {"/srv/log/tab", "/srv/log/tab", 0, 1, 0, false},
+      {"log/tab", "log/tab", 0, 0, 0, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.line);
@@ -63,7 +66,9 @@ TEST_F(TickrunTest, HelpBoxTextAndTheEndOfTheProgram) {
       "\r\n"
       "Path to event file must be specified at command line:\r\n"
       " example:  tickrun f:\\system\\util\\crontab.txt /noupdate /hide /log";
-  EXPECT_EQ(HelpText(), help);
+  // The fixed lines, then a note on switches found inside the path.
+  EXPECT_EQ(HelpText().substr(0, help.size() + 4), help + "\r\n\r\n");
+  EXPECT_NE(HelpText().find("/srv/log/tab"), std::string::npos);
   struct Row {
     const char *line;
     int status;
@@ -78,7 +83,7 @@ TEST_F(TickrunTest, HelpBoxTextAndTheEndOfTheProgram) {
     shell.command_line = row.line;
     shell.Run(form);
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_EQ(shell.boxes[0].text, help);
+    EXPECT_EQ(shell.boxes[0].text, HelpText());
     EXPECT_EQ(shell.boxes[0].title, "Tickrun 1.91");
     EXPECT_EQ(shell.ended, row.status);
     EXPECT_TRUE(shell.started.empty());
@@ -127,6 +132,19 @@ TEST_F(TickrunTest, MissingTableAtStartLaunchesNothingAndSaysNothing) {
   EXPECT_FALSE(shell_.ended);
   EXPECT_TRUE(shell_.started.empty());
   EXPECT_TRUE(shell_.reported.empty());
+  EXPECT_TRUE(program_.Timer1.Enabled());
+}
+
+TEST_F(TickrunTest, StartupScanRunsNoLaunchLineOfATableOthersMayChange) {
+  shell_.files["c:\\cron\\tab.txt"] = "@launch evil\r\n";
+  shell_.trust["c:\\cron\\tab.txt"] = form::FileTrust::kWorldWritable;
+  Start("c:\\cron\\tab.txt /log");
+  EXPECT_FALSE(shell_.ended);
+  EXPECT_TRUE(shell_.started.empty());
+  EXPECT_EQ(shell_.warnings,
+            std::vector<std::string>{"Event table not run: writable by others (c:\\cron\\tab.txt)"});
+  EXPECT_NE(Log().find(" Event table not run: writable by others (c:\\cron\\tab.txt)\r\n"),
+            std::string::npos);
   EXPECT_TRUE(program_.Timer1.Enabled());
 }
 
@@ -246,6 +264,12 @@ TEST_F(TickrunTest, Command1AndTextBoxHandlers) {
   EXPECT_EQ(program_.Command1.Caption(), "Tickrun OK At 14:05:05");
   EXPECT_EQ(program_.Text1.Caption(), "Using: c:\\cron\\tab.txt");
   EXPECT_EQ(program_.Text2.Caption(), "Log file length:  1kB");
+  // A right or middle press shows the credit line and leaves it there.
+  for (int button : {2, 4}) {
+    SCOPED_TRACE(button);
+    shell_.PressButton(program_.Command1, button);
+    EXPECT_EQ(program_.Command1.Caption(), kCreditLine);
+  }
   shell_.DoubleClick(program_.Text1);
   shell_.DoubleClick(program_.Text2);
   EXPECT_EQ(shell_.editors, (std::vector<std::string>{"c:\\cron\\tab.txt", "c:\\cron\\tab.txt.log"}));

@@ -71,7 +71,7 @@ void FakeHost::add_directory(const std::string &path) {
 void FakeHost::add_file(const std::string &path, const std::string &content) {
   std::string normalized = normalize(path);
   add_entry(normalized);
-  files_[normalized] = File{content, 0644};
+  files_[normalized] = File{content, 0644, FileIdentity{1, next_inode_++}};
 }
 
 std::optional<std::string> FakeHost::file_content(const std::string &path) const {
@@ -85,10 +85,6 @@ std::optional<std::string> FakeHost::file_content(const std::string &path) const
 int FakeHost::file_mode(const std::string &path) const {
   auto found = files_.find(normalize(path));
   return found == files_.end() ? 0 : found->second.mode;
-}
-
-bool FakeHost::fire_console_event(ConsoleEvent event) {
-  return console_handler && console_handler(event);
 }
 
 std::optional<std::string> FakeHost::get_env(const std::string &name) {
@@ -130,30 +126,51 @@ bool FakeHost::change_directory(const std::string &path) {
   return true;
 }
 
-bool FakeHost::write_private_file(const std::string &path, const std::string &content,
-                                  int *error) {
+bool FakeHost::replace_private_file(const std::string &path, const std::string &content,
+                                   FileIdentity *written, int *error) {
   std::string normalized = normalize(path);
   if (unwritable.count(normalized) > 0) {
     *error = EACCES;
     return false;
   }
-  if (!is_directory(path_directory(style_, normalized)) || directories_.count(normalized)) {
+  if (!is_directory(path_directory(style_, normalized))) {
     *error = ENOENT;
     return false;
   }
+  if (directories_.count(normalized) > 0) {
+    *error = EISDIR;  // a file cannot be renamed over a directory
+    return false;
+  }
   add_entry(normalized);
-  files_[normalized] = File{content, 0600};
+  *written = FileIdentity{1, next_inode_++};
+  files_[normalized] = File{content, 0600, *written};
+  return true;
+}
+
+void FakeHost::erase_file(const std::string &normalized) {
+  files_.erase(normalized);
+  std::vector<std::string> &names = entries_[path_directory(style_, normalized)];
+  std::string name = normalized.substr(normalized.rfind(style_.directory_separator) + 1);
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+bool FakeHost::remove_own_file(const std::string &path, const FileIdentity &identity) {
+  std::string normalized = normalize(path);
+  auto found = files_.find(normalized);
+  if (found == files_.end() || found->second.identity.device != identity.device ||
+      found->second.identity.inode != identity.inode) {
+    return false;
+  }
+  erase_file(normalized);
   return true;
 }
 
 bool FakeHost::remove_file(const std::string &path) {
   std::string normalized = normalize(path);
-  if (files_.erase(normalized) == 0) {
+  if (files_.count(normalized) == 0) {
     return false;
   }
-  std::vector<std::string> &names = entries_[path_directory(style_, normalized)];
-  std::string name = normalized.substr(normalized.rfind(style_.directory_separator) + 1);
-  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  erase_file(normalized);
   return true;
 }
 
@@ -171,48 +188,23 @@ long FakeHost::process_id() { return pid; }
 
 long long FakeHost::now_seconds() { return seconds; }
 
-ChildHandle FakeHost::spawn(const std::string &program, const std::vector<std::string> &vector,
-                            int *error) {
-  launches.push_back(Launch{program, vector, current_directory, environment, interrupt_ignored});
-  ChildScript script;
-  if (!children.empty()) {
-    script = std::move(children.front());
-    children.pop_front();
-  }
-  if (script.spawn_error != 0) {
-    *error = script.spawn_error;
-    return -1;
-  }
-  ChildHandle handle = next_handle_++;
-  running_[handle] = std::move(script);
-  return handle;
-}
+long long FakeHost::monotonic_ms() { return monotonic; }
 
-int FakeHost::wait_child(ChildHandle child, int *error) {
-  auto found = running_.find(child);
-  if (found == running_.end()) {
-    *error = ECHILD;
-    return -1;
+bool FakeHost::random_bytes(unsigned char *buffer, size_t length, int *error) {
+  if (random_error != 0) {
+    *error = random_error;
+    return false;
   }
-  ChildScript script = std::move(found->second);
-  running_.erase(found);
-  if (script.while_running) {
-    script.while_running();
+  for (size_t i = 0; i < length; i++) {
+    if (!random_octets.empty()) {
+      buffer[i] = random_octets.front();
+      random_octets.pop_front();
+    } else {
+      random_state_ = random_state_ * 1103515245u + 12345u;
+      buffer[i] = static_cast<unsigned char>(random_state_ >> 16);
+    }
   }
-  if (script.wait_error != 0) {
-    *error = script.wait_error;
-    return -1;
-  }
-  return script.status;
-}
-
-void FakeHost::set_interrupt_ignored(bool ignored) { interrupt_ignored = ignored; }
-
-void FakeHost::watch_console_events(ConsoleHandler handler) {
-  console_watch_calls++;
-  if (!console_handler) {
-    console_handler = std::move(handler);
-  }
+  return true;
 }
 
 void FakeHost::report_event(EventKind kind, const std::string &text) {

@@ -1,24 +1,21 @@
+// PosixHost: the environment, files, process facts, the event log and standard error.
+// Children and console events are in posix_host_children.cc.
 #include "launcher/common/posix_host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
-#include "launcher/common/command_line.h"
 #include "launcher/common/file_tests.h"
-
-extern char **environ;
+#include "platform/entropy/entropy.h"
 
 std::optional<std::string> PosixHost::get_env(const std::string &name) {
   const char *value = getenv(name.c_str());
@@ -53,39 +50,72 @@ bool PosixHost::list_directory(const std::string &dir, std::vector<std::string> 
 
 bool PosixHost::change_directory(const std::string &path) { return chdir(path.c_str()) == 0; }
 
-bool PosixHost::write_private_file(const std::string &path, const std::string &content,
-                                   int *error) {
-  // O_NOFOLLOW: a link planted at the path must not redirect the key elsewhere.
-  // fchmod: a file left behind with wider permissions is narrowed before it is written.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || fchmod(fd, 0600) != 0) {
-    *error = errno;
-    if (fd >= 0) {
-      close(fd);
-    }
-    return false;
-  }
+namespace {
+
+// write_all: all of `text` to `fd`, across short writes and interruptions.
+bool write_all(int fd, const std::string &text) {
   size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = write(fd, content.data() + done, content.size() - done);
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n < 0) {
-      *error = errno;
-      close(fd);
+    if (n <= 0) {
       return false;
     }
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0) {
-    *error = errno;
-    return false;
-  }
   return true;
 }
 
-bool PosixHost::remove_file(const std::string &path) { return unlink(path.c_str()) == 0; }
+}  // namespace
+
+bool PosixHost::replace_private_file(const std::string &path, const std::string &content,
+                                     FileIdentity *written, int *error) {
+  // mkostemp creates the file with O_CREAT | O_EXCL and mode 0600 under a random name,
+  // so the new file is ours alone whatever was planted in the directory; rename then
+  // replaces the name `path` itself (a link, a pipe, another user's file) without
+  // opening or following it.
+  size_t cut = path.rfind('/');
+  std::string directory = cut == std::string::npos ? "." : path.substr(0, cut);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  std::string temporary = directory + "/." + name + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  struct stat info;
+  bool ok = write_all(fd, content) && fstat(fd, &info) == 0;
+  int failure = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    *error = failure;
+    return false;
+  }
+  written->device = static_cast<unsigned long long>(info.st_dev);
+  written->inode = static_cast<unsigned long long>(info.st_ino);
+  return true;
+}
+
+bool PosixHost::remove_own_file(const std::string &path, const FileIdentity &identity) {
+  // lstat: a link put there since has an inode of its own and is left alone.
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 ||
+      static_cast<unsigned long long>(info.st_dev) != identity.device ||
+      static_cast<unsigned long long>(info.st_ino) != identity.inode) {
+    return false;
+  }
+  return unlink(path.c_str()) == 0;
+}
 
 std::string PosixHost::own_executable() {
   char buffer[PATH_MAX];
@@ -99,142 +129,19 @@ long PosixHost::process_id() { return static_cast<long>(getpid()); }
 
 long long PosixHost::now_seconds() { return static_cast<long long>(time(nullptr)); }
 
-std::vector<std::string> posix_child_argv(const std::vector<std::string> &vector) {
-  std::vector<std::string> argv;
-  if (vector.empty()) {
-    return argv;
-  }
-  argv.push_back(vector[0]);
-  std::vector<std::string> rest(vector.begin() + 1, vector.end());
-  for (std::string &argument : split_command_line(join_command_line(rest))) {
-    argv.push_back(std::move(argument));
-  }
-  return argv;
+long long PosixHost::monotonic_ms() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-ChildHandle PosixHost::spawn(const std::string &program, const std::vector<std::string> &vector,
-                             int *error) {
-  std::vector<std::string> argv_texts = posix_child_argv(vector);
-  std::vector<char *> argv;
-  for (std::string &text : argv_texts) {
-    argv.push_back(text.data());
+bool PosixHost::random_bytes(unsigned char *buffer, size_t length, int *error) {
+  errno = 0;
+  if (length > UINT32_MAX || !entropy_system_random(buffer, static_cast<uint32_t>(length))) {
+    *error = errno != 0 ? errno : EIO;
+    return false;
   }
-  argv.push_back(nullptr);
-
-  // The child starts with an empty signal mask (the launcher blocks the console
-  // signals for its sigwait thread); ignored dispositions are inherited on purpose.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&attributes, &empty);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  int status = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (status != 0) {
-    *error = status;
-    return -1;
-  }
-  return static_cast<ChildHandle>(pid);
-}
-
-int PosixHost::wait_child(ChildHandle child, int *error) {
-  int status = 0;
-  pid_t result;
-  do {
-    result = waitpid(static_cast<pid_t>(child), &status, 0);
-  } while (result < 0 && errno == EINTR);
-  if (result < 0) {
-    *error = errno;
-    return -1;
-  }
-  if (WIFSIGNALED(status)) {
-    return 128 + WTERMSIG(status);
-  }
-  return WEXITSTATUS(status);
-}
-
-void PosixHost::set_interrupt_ignored(bool ignored) {
-  struct sigaction action = {};
-  action.sa_handler = ignored ? SIG_IGN : SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-namespace {
-
-struct ConsoleWatch {
-  sigset_t signals;
-  ConsoleHandler handler;
-};
-
-ConsoleEvent console_event_of(int signal_number) {
-  switch (signal_number) {
-    case SIGQUIT:
-      return ConsoleEvent::break_key;
-    case SIGHUP:
-      return ConsoleEvent::console_closed;
-    case SIGTERM:
-      return ConsoleEvent::shutdown;
-    default:
-      return ConsoleEvent::interrupt;
-  }
-}
-
-void *console_thread(void *argument) {
-  ConsoleWatch *watch = static_cast<ConsoleWatch *>(argument);
-  while (true) {
-    int signal_number = 0;
-    if (sigwait(&watch->signals, &signal_number) != 0) {
-      continue;
-    }
-    if (watch->handler(console_event_of(signal_number))) {
-      continue;
-    }
-    // Not handled: the default action ends the process, as it would have without us.
-    signal(signal_number, SIG_DFL);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);
-  }
-  return nullptr;
-}
-
-bool inherited_as_ignored(int signal_number) {
-  struct sigaction current;
-  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
-
-}  // namespace
-
-void PosixHost::watch_console_events(ConsoleHandler handler) {
-  if (watching_) {
-    return;
-  }
-  watching_ = true;
-  // Lives as long as the process: the thread may still run while the process exits.
-  ConsoleWatch *watch = new ConsoleWatch{{}, std::move(handler)};
-  sigemptyset(&watch->signals);
-  sigaddset(&watch->signals, SIGINT);
-  for (int signal_number : {SIGQUIT, SIGHUP, SIGTERM}) {
-    if (!inherited_as_ignored(signal_number)) {
-      sigaddset(&watch->signals, signal_number);
-    }
-  }
-  // Blocked here before the thread exists, so every thread of the launcher has them
-  // blocked and only sigwait takes them.
-  pthread_sigmask(SIG_BLOCK, &watch->signals, nullptr);
-  pthread_t thread;
-  if (pthread_create(&thread, nullptr, console_thread, watch) != 0) {
-    // No thread to take them: leave the signals to their default actions.
-    pthread_sigmask(SIG_UNBLOCK, &watch->signals, nullptr);
-    delete watch;
-    return;
-  }
-  pthread_detach(thread);
+  return true;
 }
 
 void PosixHost::report_event(EventKind kind, const std::string &text) {
@@ -243,18 +150,6 @@ void PosixHost::report_event(EventKind kind, const std::string &text) {
   closelog();
 }
 
-void PosixHost::write_error(const std::string &text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;
-    }
-    done += static_cast<size_t>(n);
-  }
-}
+void PosixHost::write_error(const std::string &text) { write_all(STDERR_FILENO, text); }
 
 int posix_exit_status(int status) { return status < 0 ? 1 : status; }

@@ -1,13 +1,15 @@
 // PosixHost: the Host on Linux.
 //  - spawn: element 0 becomes argv[0] whole; the other elements are joined with blanks
 //    and split by the Microsoft C runtime's rules, so a child sees the arguments a
-//    Windows child would; posix_spawn with an empty signal mask.
-//  - Ctrl+C attribute: SIGINT's disposition (SIG_IGN while ignored, inherited by
-//    children spawned meanwhile).
+//    Windows child would; fork and exec with an empty signal mask.
+//  - Ctrl+C attribute: a child started while it is on gets SIGINT set to SIG_IGN
+//    before exec; the launcher's own disposition never changes, so no Ctrl+C is lost.
 //  - console events: SIGINT, SIGQUIT, SIGHUP and SIGTERM are blocked and taken by one
-//    thread with sigwait; "not handled" restores the default action and raises the
-//    signal again, which ends the process. A signal the launcher inherited as ignored
-//    (nohup) stays ignored; SIGINT is always watched.
+//    thread with sigwait, which queues them on a pipe that wait_event reads; children
+//    are watched through pidfds. The default handling restores the default action and
+//    raises the signal again, which ends the process. A signal the launcher inherited
+//    as ignored (nohup) stays ignored; SIGINT is always watched.
+//  - session key file: mkostemp in the same directory, then rename over the name.
 //  - event log: syslog(3) under the ident "SkiffServer".
 #pragma once
 
@@ -23,27 +25,38 @@ class PosixHost : public Host {
   bool is_plain_file(const std::string &path) override;
   bool list_directory(const std::string &dir, std::vector<std::string> *names) override;
   bool change_directory(const std::string &path) override;
-  bool write_private_file(const std::string &path, const std::string &content,
-                          int *error) override;
-  bool remove_file(const std::string &path) override;
+  bool replace_private_file(const std::string &path, const std::string &content,
+                            FileIdentity *written, int *error) override;
+  bool remove_own_file(const std::string &path, const FileIdentity &identity) override;
 
   std::string own_executable() override;
   std::optional<std::string> short_path(const std::string &path) override;
   long process_id() override;
   long long now_seconds() override;
+  long long monotonic_ms() override;
+  bool random_bytes(unsigned char *buffer, size_t length, int *error) override;
 
   ChildHandle spawn(const std::string &program, const std::vector<std::string> &vector,
                     int *error) override;
   int wait_child(ChildHandle child, int *error) override;
 
+  void signal_child(ChildHandle child, ChildSignal how) override;
+
   void set_interrupt_ignored(bool ignored) override;
-  void watch_console_events(ConsoleHandler handler) override;
+  void watch_console_events() override;
+  HostEvent wait_event(const std::vector<ChildHandle> &children, long long deadline_ms) override;
+  void end_by_console_event(ConsoleEvent event) override;
 
   void report_event(EventKind kind, const std::string &text) override;
   void write_error(const std::string &text) override;
 
  private:
+  bool take_ended_child(const std::vector<ChildHandle> &children, HostEvent *event);
+  bool take_console_event(HostEvent *event);
+
+  bool interrupt_ignored_ = false;
   bool watching_ = false;
+  int console_queue_ = -1;  // read end of the console event pipe, once watched
 };
 
 // posix_exit_status: the process exit code for a launcher status. A launcher's own

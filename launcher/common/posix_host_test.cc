@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,28 +123,38 @@ TEST_F(PosixHostTest, FileTestsListingAndPrivateFile) {
   EXPECT_FALSE(host_.is_plain_file(dir_ + "/lib"));
   EXPECT_FALSE(host_.is_plain_file(dir_ + "/none"));
 
+  // the key file: a new private file renamed over the name
   int error = 0;
-  ASSERT_TRUE(host_.write_private_file(file, "12341700000000", &error));
+  FileIdentity written;
+  ASSERT_TRUE(host_.replace_private_file(file, "12341700000000", &written, &error));
   struct stat info;
-  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  ASSERT_EQ(lstat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_ino, written.inode);
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "12341700000000");
-
-  // a link at the key's path is refused rather than followed
-  fs::create_symlink(file, dir_ + "/link.txt");
-  EXPECT_FALSE(host_.write_private_file(dir_ + "/link.txt", "x", &error));
-  EXPECT_FALSE(host_.write_private_file(dir_ + "/none/sk.txt", "x", &error));
+  // a directory cannot be replaced, and nothing of the attempt is left behind
+  EXPECT_FALSE(host_.replace_private_file(dir_ + "/lib", "x", &written, &error));
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_FALSE(host_.replace_private_file(dir_ + "/none/sk.txt", "x", &written, &error));
   EXPECT_EQ(error, ENOENT);
+  fs::create_symlink(file, dir_ + "/link.txt");
 
   std::vector<std::string> names = {"junk"};
   ASSERT_TRUE(host_.list_directory(dir_, &names));
-  for (const char *want : {".", "..", "sk.txt", "lib", "lib-link", "link.txt"}) {
-    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
-  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "lib", "lib-link", "link.txt", "sk.txt"}));
   EXPECT_FALSE(host_.list_directory(dir_ + "/none", &names));
 
-  EXPECT_TRUE(host_.remove_file(file));
+  // only the file written is removed: not a link to it, not a file put in its place
+  ASSERT_TRUE(host_.replace_private_file(file, "k", &written, &error));
+  EXPECT_FALSE(host_.remove_own_file(dir_ + "/link.txt", written));
+  fs::rename(file, dir_ + "/ours");
+  std::ofstream(file) << "planted";
+  EXPECT_FALSE(host_.remove_own_file(file, written));
+  EXPECT_TRUE(host_.is_plain_file(file));
+  fs::rename(dir_ + "/ours", file);
+  EXPECT_TRUE(host_.remove_own_file(file, written));
   EXPECT_FALSE(host_.is_plain_file(file));
 }
 
@@ -162,9 +173,35 @@ TEST(PosixHost, OwnFailureStatusNeverReadsAsRestart) {
   EXPECT_EQ(posix_exit_status(255), 255);
 }
 
-// In a forked process: the first SIGINT is handled and the process goes on, the
-// second is not handled and ends the process by SIGINT.
-TEST(PosixHost, ConsoleEventsRunOnTheirThreadThenEndByTheSignal) {
+TEST_F(PosixHostTest, WaitEndsAtTheDeadlineOrWhenAChildEnds) {
+  script("hang 4");
+  int error = 0;
+  long hanging = start_child(host_, posix_path_style(), ChildMode::no_wait, {FAKE_JAVA_PATH}, &error);
+  ASSERT_TRUE(wait_for_fake_java_run(dir_, 0));
+  long quick = start_child(host_, posix_path_style(), ChildMode::no_wait, {FAKE_JAVA_PATH}, &error);
+  ASSERT_GT(hanging, 0);
+  ASSERT_GT(quick, 0);
+
+  HostEvent event = host_.wait_event({hanging, quick}, -1);
+  EXPECT_EQ(event.kind, HostEvent::Kind::child_ended);
+  EXPECT_EQ(event.child, quick);
+  EXPECT_EQ(event.status, 4);
+
+  long long start = host_.monotonic_ms();
+  event = host_.wait_event({hanging}, start + 200);
+  EXPECT_EQ(event.kind, HostEvent::Kind::deadline);
+  EXPECT_GE(host_.monotonic_ms(), start + 200);
+
+  host_.signal_child(hanging, ChildSignal::terminate);
+  event = host_.wait_event({hanging}, -1);
+  EXPECT_EQ(event.kind, HostEvent::Kind::child_ended);
+  EXPECT_EQ(event.status, 128 + SIGTERM);
+}
+
+// In a forked process: console signals come out of wait_event one by one (one that
+// came while children were started ignoring Ctrl+C included), and the default
+// handling of the last ends the process by its signal.
+TEST(PosixHost, ConsoleEventsAreQueuedThenEndByTheSignal) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   pid_t pid = fork();
@@ -172,31 +209,40 @@ TEST(PosixHost, ConsoleEventsRunOnTheirThreadThenEndByTheSignal) {
   if (pid == 0) {
     close(pipe_fds[0]);
     PosixHost host;
-    int calls = 0;
-    host.watch_console_events([&](ConsoleEvent event) {
-      char mark = event == ConsoleEvent::interrupt ? 'i' : 'o';
-      (void)!write(pipe_fds[1], &mark, 1);
-      return ++calls == 1;
-    });
+    host.watch_console_events();
+    // Ctrl+C while a child would be started ignoring it is held, not lost
+    host.set_interrupt_ignored(true);
+    kill(getpid(), SIGINT);
+    host.set_interrupt_ignored(false);
+    HostEvent held = host.wait_event({}, host.monotonic_ms() + 10000);
+    bool kept = held.kind == HostEvent::Kind::console && held.console == ConsoleEvent::interrupt;
+    (void)!write(pipe_fds[1], kept ? "h" : "x", 1);
     (void)!write(pipe_fds[1], "r", 1);
     while (true) {
-      pause();
+      HostEvent event = host.wait_event({}, -1);
+      char mark = event.console == ConsoleEvent::interrupt ? 'i' : 't';
+      (void)!write(pipe_fds[1], &mark, 1);
+      if (event.console == ConsoleEvent::shutdown) {
+        host.end_by_console_event(event.console);
+      }
     }
   }
   close(pipe_fds[1]);
   char mark = 0;
   ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
+  EXPECT_EQ(mark, 'h');
+  ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
   EXPECT_EQ(mark, 'r');
   kill(pid, SIGINT);
   ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
   EXPECT_EQ(mark, 'i');
-  kill(pid, SIGINT);
+  kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_EQ(read(pipe_fds[0], &mark, 1), 1);
-  EXPECT_EQ(mark, 'i');
+  EXPECT_EQ(mark, 't');
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
   close(pipe_fds[0]);
 }
 

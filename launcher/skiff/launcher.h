@@ -1,10 +1,9 @@
 // The state of one skiff process: its settings, the class path being composed, the
 // kit jars found, the saved arguments, the session key and the stop flag. Every
 // operation of the launcher takes it, together with the Host and PathStyle it holds.
+// Only the launcher's main thread uses it: the host queues console events for it.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +14,7 @@
 enum class ThreadsType { green, native };
 
 // Filled once (defaults, environment, options, derived settings) and read-only after
-// prepare_launch, so the console-event thread may read it without a lock.
+// prepare_launch.
 struct LaunchSettings {
   bool useJre = false;
   bool restart = true;
@@ -42,30 +41,13 @@ struct LaunchSettings {
   std::vector<std::string> applicationArguments;
   std::string initialPath;
   std::string javaExecutable;
+  int stopTimeoutSeconds = 30;  // SKIFF_STOP_TIMEOUT: how long a stop may take
 };
 
 // A kit jar candidate (mast.jar, keel.jar, ssl.jar) and whether it exists.
 struct KitJar {
   std::string path;
   bool found = false;
-};
-
-// The session key, replaced whole under a lock so the console-event thread always
-// reads a complete key.
-class SessionKey {
- public:
-  std::string get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return key_;
-  }
-  void set(std::string key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    key_ = std::move(key);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::string key_;
 };
 
 struct Launcher {
@@ -79,7 +61,7 @@ struct Launcher {
   KitJar mastJar, keelJar, sslJar;
   std::vector<std::string> savedArguments;  // own argument list, program name first
   std::string sessionFile;                  // empty while no key file is kept
-  SessionKey sessionKey;
-  std::atomic_flag stopStarted = ATOMIC_FLAG_INIT;
-  bool consoleWatched = false;
+  FileIdentity sessionFileWritten;          // the key file this launcher wrote last
+  std::string sessionKey;                   // secret; empty until a key file was written
+  bool stopStarted = false;                 // the stop command runs once per process
 };

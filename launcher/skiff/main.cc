@@ -17,9 +17,12 @@ int main(int argc, char **argv) {
     status = *ending;
   } else {
     launcher.savedArguments = own_arguments;
-    status = supervise(launcher, vector);
+    SuperviseEnd end = supervise(launcher, vector);
+    if (end.console_event) {
+      host.end_by_console_event(*end.console_event);
+    }
+    status = end.status;
   }
-  // std::exit rather than return: the console-event thread may still be using the
-  // launcher, which lives in this frame.
+  // std::exit rather than return: the console-event thread still runs.
   std::exit(posix_exit_status(status));
 }

@@ -29,6 +29,36 @@ void report_event(Launcher &launcher, const std::string &text, EventKind kind) {
   launcher.host.report_event(kind, text);
 }
 
+void report_notice(Launcher &launcher, const std::string &message, EventKind kind) {
+  if (launcher.settings.ntService) {
+    report_event(launcher, message, kind);
+  }
+  launcher.host.write_error("skiff: " + message + "\n");
+}
+
+void read_stop_timeout(Launcher &launcher) {
+  constexpr int kLongestStopTimeout = 86400;  // a day: a bound, not a way to wait for ever
+  std::optional<std::string> text = launcher.host.get_env("SKIFF_STOP_TIMEOUT");
+  if (!text) {
+    return;
+  }
+  bool ok = !text->empty() && text->size() <= 5;
+  int seconds = 0;
+  for (char c : *text) {
+    ok = ok && c >= '0' && c <= '9';
+    seconds = ok ? seconds * 10 + (c - '0') : 0;
+  }
+  if (!ok || seconds > kLongestStopTimeout) {
+    report_notice(launcher,
+                  "Ignoring SKIFF_STOP_TIMEOUT=" + *text +
+                      ": not a whole number of seconds from 0 to 86400; using " +
+                      std::to_string(launcher.settings.stopTimeoutSeconds),
+                  EventKind::error);
+    return;
+  }
+  launcher.settings.stopTimeoutSeconds = seconds;
+}
+
 void print_usage(Launcher &launcher) {
   if (launcher.settings.ntService) {
     report_event(launcher, kUsageText, EventKind::information);
@@ -49,10 +79,9 @@ int fail(Launcher &launcher, const std::string &message) {
 }
 
 int fail_logged(Launcher &launcher, const std::string &message) {
-  if (launcher.settings.ntService) {
-    report_event(launcher, message, EventKind::error);
-  }
-  return fail(launcher, message);
+  report_notice(launcher, message, EventKind::error);
+  print_usage(launcher);
+  return 1;
 }
 
 namespace {

@@ -24,6 +24,13 @@ int fail(Launcher &launcher, const std::string &message);
 int fail_logged(Launcher &launcher, const std::string &message);
 // report_event: one event-log record of `kind` carrying `text` as given.
 void report_event(Launcher &launcher, const std::string &text, EventKind kind);
+// report_notice: "skiff: %s\n" with `message` on standard error; with -ntservice first
+// an event of `kind` carrying the bare message.
+void report_notice(Launcher &launcher, const std::string &message, EventKind kind);
+
+// read_stop_timeout: stopTimeoutSeconds from SKIFF_STOP_TIMEOUT, a whole number of
+// seconds from 0 to 86400. Another value is reported and the default (30) kept.
+void read_stop_timeout(Launcher &launcher);
 
 // apply_ssl_settings: a keys file in the server root turns SSL on; with SSL on and no
 // -sslhome the SSL home is the server root.

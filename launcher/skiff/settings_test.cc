@@ -145,3 +145,40 @@ TEST_F(SkiffTest, KeysFileTurnsSslOnWithTheRootAsSslHome) {
   EXPECT_FALSE(other.settings.useSsl);
   EXPECT_FALSE(other.settings.sslHome.has_value());
 }
+
+TEST_F(SkiffTest, StopTimeoutComesFromTheEnvironmentAndABadValueKeepsTheDefault) {
+  struct Row {
+    const char *value;  // nullptr: not set
+    int want_seconds;
+    bool want_warning;
+  };
+  const Row rows[] = {
+      {nullptr, 30, false},
+      {"5", 5, false},
+      {"0", 0, false},
+      {"86400", 86400, false},
+      {"86401", 30, true},        // past a day: a bound must stay a bound
+      {"99999999999", 30, true},  // would overflow an int
+      {"", 30, true},
+      {"-1", 30, true},
+      {"2s", 30, true},
+      {" 5", 30, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.value ? row.value : "(unset)");
+    FakeHost fresh(windows_path_style());
+    if (row.value) {
+      fresh.environment["SKIFF_STOP_TIMEOUT"] = row.value;
+    }
+    Launcher one(fresh, windows_path_style());
+    one.settings.ntService = true;
+    read_stop_timeout(one);
+    EXPECT_EQ(one.settings.stopTimeoutSeconds, row.want_seconds);
+    std::string want = row.want_warning
+                           ? "Ignoring SKIFF_STOP_TIMEOUT=" + std::string(row.value) +
+                                 ": not a whole number of seconds from 0 to 86400; using 30"
+                           : "";
+    EXPECT_EQ(fresh.error_output, want.empty() ? "" : "skiff: " + want + "\n");
+    EXPECT_EQ(fresh.events.size(), row.want_warning ? 1u : 0u);
+  }
+}

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -23,20 +25,6 @@ namespace {
 
 const std::string kUsage =
     "Usage: skiff [-jre|-nojre] [-javahome <javahome>] [-classpath <classpath>] [-ssl] [-threads <green|native>]\n[-vmargs <vmargs>] [-Dsystem_property=value]...\n[-passfile] [-verbose] [-console] [-noconsole] [-help]\n\n";
-
-// True once `pid` runs a second thread (skiff's console-event thread, started right
-// after the first VM start), waiting up to 10 s.
-bool has_console_thread(pid_t pid) {
-  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (int i = 0; i < 1000; i++) {
-    auto count = std::distance(fs::directory_iterator(tasks), fs::directory_iterator());
-    if (count >= 2) {
-      return true;
-    }
-    usleep(10000);
-  }
-  return false;
-}
 
 class SkiffEndToEnd : public testing::Test {
  protected:
@@ -83,6 +71,21 @@ class SkiffEndToEnd : public testing::Test {
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     return status;
   }
+  // wait_status_within: the waitpid status of `pid` once it ends, or -1 when it has not
+  // ended within `seconds` (it is then killed, so the test itself never hangs).
+  int wait_status_within(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 100; i++) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        return status;
+      }
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    wait_status(pid);
+    return -1;
+  }
+  pid_t vm_pid(int run) { return std::stoi(fake_java_record(records_, run, "pid").at(0)); }
   // Runs skiff to its end and returns its exit code (-signal when a signal ended it).
   int run(const std::vector<std::string> &arguments) {
     int status = wait_status(start(arguments));
@@ -131,27 +134,57 @@ TEST_F(SkiffEndToEnd, QuotedValuesWithBlanksArriveAsOneArgumentAndNormalEndClean
   EXPECT_EQ(error_output(), "");
 }
 
-TEST_F(SkiffEndToEnd, RestartOn255WritesAFreshPrivateKeyEachCycle) {
+// A key as the server's Java side reads it: 20 decimal digits, the first not 0.
+bool is_session_key(const std::string &key) {
+  return key.size() == 20 && key[0] != '0' &&
+         key.find_first_not_of("0123456789") == std::string::npos;
+}
+
+TEST_F(SkiffEndToEnd, QuickRestartsArePausedAndEachCycleHasANewPrivateKey) {
   script("255 255 0");
   env_["FAKE_JAVA_TAKE_KEY"] = "1";
-  pid_t pid = start({});
-  long long before = time(nullptr);
-  ASSERT_EQ(WEXITSTATUS(wait_status(pid)), 0) << error_output();
-  long long after = time(nullptr);
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(run({}), 0) << error_output();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));  // 1 s + 2 s
   ASSERT_EQ(fake_java_runs(records_), 3);
+  std::vector<std::string> keys;
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(i);
     EXPECT_EQ(arguments_of(i), arguments_of(0));
     std::vector<std::string> key = fake_java_record(records_, i, "sk");
     ASSERT_EQ(key.size(), 1u);
-    std::string pid_text = std::to_string(pid);
-    ASSERT_EQ(key[0].rfind(pid_text, 0), 0u);
-    long long seconds = std::stoll(key[0].substr(pid_text.size()));
-    EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, after);
+    EXPECT_TRUE(is_session_key(key[0])) << key[0];
+    keys.push_back(key[0]);
     EXPECT_EQ(fake_java_record(records_, i, "skmode"), std::vector<std::string>{"600"});
   }
+  EXPECT_NE(keys[0], keys[1]);
+  EXPECT_NE(keys[1], keys[2]);
   EXPECT_EQ(stop_runs(), 0);
+  const std::string pause = "skiff: Program " + java_ +
+                            " asked for a restart less than 10 s after it started; waiting ";
+  EXPECT_EQ(error_output(), pause + "1 s before starting it again\n" + pause +
+                                "2 s before starting it again\n");
+}
+
+TEST_F(SkiffEndToEnd, VmThatAsksForARestartAtOnceIsNotStartedInATightLoop) {
+  script("255");
+  pid_t pid = start({});
+  auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_for_fake_java_run(records_, 2));
+  // the third start comes after pauses of 1 s and 2 s; unpaced it would come at once
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LE(fake_java_runs(records_), 4);
+  // During a pause nothing runs and skiff ends at once; while a VM runs that is about
+  // to ask for a restart, the stop command runs and the VM's 255 ends skiff by the signal.
+  kill(pid, SIGTERM);
+  int status = wait_status_within(pid, 20);
+  ASSERT_NE(status, -1) << "skiff did not end";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  int runs = fake_java_runs(records_);
+  usleep(1500000);
+  EXPECT_EQ(fake_java_runs(records_), runs);  // no cycle after the end
+  EXPECT_LE(stop_runs(), 1);
 }
 
 TEST_F(SkiffEndToEnd, NoRestartEndsWith255) {
@@ -177,25 +210,123 @@ TEST_F(SkiffEndToEnd, FailureStatusRunsTheStopCommandOnceAndIsPassedOn) {
   EXPECT_FALSE(fs::exists(root_ + "/sk.txt"));
 }
 
-TEST_F(SkiffEndToEnd, InterruptStopsTheServerOnceThenEndsTheLauncherBySignal) {
-  script("hang 0");
+TEST_F(SkiffEndToEnd, InterruptStopsTheServerInOrderAndEndsWithItsStatus) {
+  script("serve 0");
   pid_t pid = start({});
   ASSERT_TRUE(wait_for_fake_java_run(records_, 0));
-  pid_t vm = std::stoi(fake_java_record(records_, 0, "pid").at(0));
-  ASSERT_TRUE(has_console_thread(pid));
+  pid_t vm = vm_pid(0);
   kill(-pid, SIGINT);  // the whole group, as Ctrl+C does: the VM ignores it
-  for (int i = 0; i < 4; i++) {
-    kill(pid, SIGINT);
-  }
-  int status = wait_status(pid);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(kill(vm, 0), 0) << "the VM should have ignored the interrupt";
-  kill(vm, SIGKILL);
+  int status = wait_status_within(pid, 20);
+  ASSERT_NE(status, -1) << "skiff did not end";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(kill(vm, 0), -1) << "the VM outlived skiff";
+  EXPECT_EQ(fake_java_record(records_, 0, "sigint"), std::vector<std::string>{"ignored"});
   EXPECT_EQ(stop_runs(), 1);
   EXPECT_EQ(arguments_of(1).back(), fake_java_record(records_, 0, "sk").at(0));
   EXPECT_EQ(error_output(), "skiff: Shutting down the server\n");
-  EXPECT_TRUE(fs::exists(root_ + "/sk.txt"));  // ended by the signal, not by the loop
+  EXPECT_FALSE(fs::exists(root_ + "/sk.txt"));
+}
+
+TEST_F(SkiffEndToEnd, VmThatIgnoresTheStopAndSigtermIsKilledBeforeSkiffEnds) {
+  script("deaf 0");
+  env_["SKIFF_STOP_TIMEOUT"] = "1";
+  pid_t pid = start({});
+  ASSERT_TRUE(wait_for_fake_java_run(records_, 0));
+  pid_t vm = vm_pid(0);
+  kill(pid, SIGTERM);
+  int status = wait_status_within(pid, 40);  // SIGKILL comes 10 s after SIGTERM
+  ASSERT_NE(status, -1) << "skiff did not end";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(kill(vm, 0), -1) << "the VM outlived skiff";
+  EXPECT_EQ(stop_runs(), 1);
+  const std::string vm_name = "program " + java_;
+  for (const std::string &line :
+       {std::string("skiff: Shutting down the server\n"),
+        "skiff: The stop has not ended within 1 s; sending " + vm_name + " SIGTERM\n",
+        "skiff: Still running 10 s after SIGTERM; sending " + vm_name + " SIGKILL\n"}) {
+    EXPECT_NE(error_output().find(line), std::string::npos) << error_output();
+  }
+}
+
+TEST_F(SkiffEndToEnd, SecondInterruptDuringTheStopEndsTheVmAtOnce) {
+  script("hang 0");
+  pid_t pid = start({});
+  ASSERT_TRUE(wait_for_fake_java_run(records_, 0));
+  pid_t vm = vm_pid(0);
+  kill(-pid, SIGINT);
+  ASSERT_TRUE(wait_for_fake_java_run(records_, 1));  // the stop command ran; the VM stays
+  kill(-pid, SIGINT);
+  int status = wait_status_within(pid, 20);  // well before the 30 s stop timeout
+  ASSERT_NE(status, -1) << "skiff did not end";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(kill(vm, 0), -1) << "the VM outlived skiff";
+  EXPECT_NE(error_output().find("skiff: Asked to end during the stop; sending program " + java_ +
+                                " SIGTERM\n"),
+            std::string::npos)
+      << error_output();
+}
+
+TEST_F(SkiffEndToEnd, NothingPlantedAsTheKeyFileBlocksRedirectsOrWeakensIt) {
+  struct Row {
+    const char *name;
+    std::function<void(const std::string &)> plant;
+    bool replaceable;
+  };
+  const std::string outside = top_ + "/outside";
+  const Row rows[] = {
+      {"a FIFO", [](const std::string &path) { mkfifo(path.c_str(), 0666); }, true},
+      {"a symbolic link",
+       [&](const std::string &path) {
+         std::ofstream(outside) << "precious";
+         fs::create_symlink(outside, path);
+       },
+       true},
+      {"another user's file",
+       [](const std::string &path) {
+         std::ofstream(path) << "readable by all";
+         chmod(path.c_str(), 0666);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);  // nobody
+         }
+       },
+       true},
+      {"a directory", [](const std::string &path) { fs::create_directory(path); }, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(records_);
+    fs::create_directories(records_);
+    row.plant(root_ + "/sk.txt");
+    script("0");
+    ASSERT_EQ(run({}), 0) << error_output();
+    ASSERT_EQ(fake_java_runs(records_), 1);
+    if (row.replaceable) {
+      std::vector<std::string> key = fake_java_record(records_, 0, "sk");
+      ASSERT_EQ(key.size(), 1u);
+      EXPECT_TRUE(is_session_key(key[0])) << key[0];
+      EXPECT_EQ(fake_java_record(records_, 0, "skmode"), std::vector<std::string>{"600"});
+      EXPECT_EQ(fake_java_record(records_, 0, "skuid"),
+                std::vector<std::string>{std::to_string(geteuid())});
+      EXPECT_EQ(error_output(), "");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/sk.txt")));  // ours, removed
+    } else {
+      EXPECT_EQ(error_output(), "Warning: Cannot open session file " + root_ +
+                                    "/bin/../sk.txt: Is a directory\n");
+      EXPECT_TRUE(fs::is_directory(root_ + "/sk.txt"));
+      fs::remove(root_ + "/sk.txt");
+    }
+    std::vector<std::string> left;
+    for (const fs::directory_entry &entry : fs::directory_iterator(root_)) {
+      left.push_back(entry.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bin", "lib"}));  // no temporary file left
+  }
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
 }
 
 TEST_F(SkiffEndToEnd, StartServerAndMainClassModeKeepNoKeyAndNeverStop) {

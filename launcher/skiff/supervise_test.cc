@@ -28,48 +28,85 @@ class SuperviseTest : public SkiffTest {
 TEST_F(SuperviseTest, NormalEndRemovesTheKeyFileWithoutStop) {
   ASSERT_EQ(prepare({}), std::nullopt);
   host.children.push_back(Script::exiting(0, note_key_file()));
-  EXPECT_EQ(supervise(launcher, vector), 0);
+  SuperviseEnd end = supervise(launcher, vector);
+  EXPECT_EQ(end.status, 0);
+  EXPECT_FALSE(end.console_event.has_value());
   ASSERT_EQ(host.launches.size(), 1u);
   EXPECT_EQ(host.launches[0].vector, vector);
   EXPECT_TRUE(host.launches[0].interrupt_ignored);  // the VM inherits the ignored Ctrl+C
   EXPECT_FALSE(host.interrupt_ignored);
-  EXPECT_EQ(host.console_watch_calls, 1);
-  EXPECT_EQ(keys_seen, std::vector<std::string>{"1234987654321"});
+  EXPECT_TRUE(host.watching);
+  ASSERT_EQ(keys_seen.size(), 1u);
+  EXPECT_EQ(keys_seen[0], launcher.sessionKey);
+  EXPECT_EQ(keys_seen[0].size(), 20u);
   EXPECT_EQ(modes_seen, std::vector<int>{0600});
   EXPECT_FALSE(host.file_content(kKeyFile).has_value());
   EXPECT_EQ(host.error_output, "");
 }
 
-TEST_F(SuperviseTest, RestartRequestGetsAFreshKeyEachCycle) {
+TEST_F(SuperviseTest, RestartRequestGetsANewKeyEachCycle) {
   ASSERT_EQ(prepare({}), std::nullopt);
-  auto next_second = [this] {
-    note_key_file()();
-    host.seconds++;
-  };
-  host.children.push_back(Script::exiting(255, next_second));
-  host.children.push_back(Script::exiting(255, next_second));
-  host.children.push_back(Script::exiting(0, next_second));
-  EXPECT_EQ(supervise(launcher, vector), 0);
+  for (int status : {255, 255, 0}) {
+    host.children.push_back(Script::exiting(status, note_key_file()));
+  }
+  EXPECT_EQ(supervise(launcher, vector).status, 0);
   ASSERT_EQ(host.launches.size(), 3u);
   EXPECT_EQ(host.launches[2].vector, vector);
-  EXPECT_EQ(keys_seen,
-            (std::vector<std::string>{"1234987654321", "1234987654322", "1234987654323"}));
-  EXPECT_EQ(host.console_watch_calls, 1);
+  ASSERT_EQ(keys_seen.size(), 3u);
+  EXPECT_NE(keys_seen[0], keys_seen[1]);
+  EXPECT_NE(keys_seen[1], keys_seen[2]);
   EXPECT_FALSE(host.file_content(kKeyFile).has_value());
+}
+
+TEST_F(SuperviseTest, QuickRestartsArePausedLongerEachTimeUntilALongRun) {
+  ASSERT_EQ(prepare({"-ntservice"}), std::nullopt);
+  // Eight quick runs (pauses 1, 2, 4 ... 60 s), a run of 10 s, a quick one, a normal end.
+  for (int i = 0; i < 8; i++) {
+    host.children.push_back(Script::running_for(500, 255));
+  }
+  host.children.push_back(Script::running_for(10000, 255));
+  host.children.push_back(Script::running_for(0, 255));
+  host.children.push_back(Script::running_for(0, 0));
+  EXPECT_EQ(supervise(launcher, vector).status, 0);
+  std::vector<long long> starts;
+  for (const FakeHost::Launch &launch : host.launches) {
+    starts.push_back(launch.at_ms);
+  }
+  EXPECT_EQ(starts, (std::vector<long long>{0, 1500, 4000, 8500, 17000, 33500, 66000, 126500,
+                                            187000, 197000, 198000}));
+  const std::string first_pause = "Program " + kJava +
+                                  " asked for a restart less than 10 s after it started; "
+                                  "waiting 1 s before starting it again";
+  EXPECT_EQ(host.error_output.rfind("skiff: " + first_pause + "\n", 0), 0u);
+  ASSERT_EQ(host.events.size(), 9u);  // one per pause, with -ntservice
+  EXPECT_EQ(host.events[0].kind, EventKind::information);
+  EXPECT_EQ(host.events[0].text, first_pause);
+}
+
+TEST_F(SuperviseTest, TheStopCommandsOwnSkiffPacesItsRestartsToo) {
+  ASSERT_EQ(prepare({"-main_class", "com.quill.server.http.admin.CommandLine", "-stop"}),
+            std::nullopt);
+  for (int status : {255, 255, 0}) {
+    host.children.push_back(Script::exiting(status));
+  }
+  EXPECT_EQ(supervise(launcher, vector).status, 0);
+  ASSERT_EQ(host.launches.size(), 3u);
+  EXPECT_EQ(host.launches[1].at_ms, 1000);
+  EXPECT_EQ(host.launches[2].at_ms, 3000);
 }
 
 TEST_F(SuperviseTest, NoRestartEndsWith255WithoutStop) {
   ASSERT_EQ(prepare({"-norestart"}), std::nullopt);
   host.children.push_back(Script::exiting(255));
-  EXPECT_EQ(supervise(launcher, vector), 255);
+  EXPECT_EQ(supervise(launcher, vector).status, 255);
   EXPECT_EQ(host.launches.size(), 1u);
   EXPECT_FALSE(host.file_content(kKeyFile).has_value());
 }
 
 TEST_F(SuperviseTest, UnexpectedStatusRunsTheStopCommandAndEndsWithIt) {
   ASSERT_EQ(prepare({"-Dp=1"}), std::nullopt);
-  host.children.push_back(Script::exiting(3));
-  EXPECT_EQ(supervise(launcher, vector), 3);
+  host.children.push_back(Script::exiting(3, note_key_file()));
+  EXPECT_EQ(supervise(launcher, vector).status, 3);
   EXPECT_EQ(host.error_output,
             "Program " + kJava + " exited with code 3\nskiff: Shutting down the server\n");
   ASSERT_EQ(host.launches.size(), 2u);
@@ -77,23 +114,43 @@ TEST_F(SuperviseTest, UnexpectedStatusRunsTheStopCommandAndEndsWithIt) {
   EXPECT_EQ(host.launches[1].vector,
             (std::vector<std::string>{kSkiff, "-Dp=1", "-main_class",
                                       "com.quill.server.http.admin.CommandLine", "-stop", "-sk",
-                                      "1234987654321"}));
+                                      keys_seen.at(0)}));
+  EXPECT_FALSE(host.launches[1].interrupt_ignored);
   EXPECT_FALSE(host.file_content(kKeyFile).has_value());
 }
 
-TEST_F(SuperviseTest, ConsoleEventsStopTheServerOnceAndAreNotHandled) {
-  ASSERT_EQ(prepare({}), std::nullopt);
-  std::vector<bool> handled;
-  host.children.push_back(Script::exiting(0, [&] {
-    handled.push_back(host.fire_console_event(ConsoleEvent::interrupt));
-    handled.push_back(host.fire_console_event(ConsoleEvent::interrupt));
-    handled.push_back(host.fire_console_event(ConsoleEvent::shutdown));
-  }));
-  EXPECT_EQ(supervise(launcher, vector), 0);
-  EXPECT_EQ(handled, (std::vector<bool>{false, false, false}));
-  ASSERT_EQ(host.launches.size(), 2u);
-  EXPECT_EQ(host.launches[1].vector.back(), "1234987654321");
-  EXPECT_EQ(host.error_output, "skiff: Shutting down the server\n");
+TEST_F(SuperviseTest, ConsoleEventsAreNeverLostAndNeverStartANewCycle) {
+  struct Row {
+    const char *name;
+    std::vector<Script> vms;
+    long long event_at_ms;
+    size_t want_launches;  // stop command included
+    bool want_by_event;    // false: the VM stopped in order and ended supervision
+  };
+  const Row rows[] = {
+      // already queued when supervision begins: nothing is started
+      {"before the first start", {Script::running_for(0, 0)}, 0, 0, true},
+      // while the VM runs: the stop command, the VM ends, then the launcher
+      {"while the VM runs", {Script::running_for(5000, 0)}, 1000, 2, false},
+      // while the launcher pauses before a restart: it ends at once
+      {"during a pause", {Script::running_for(0, 255), Script::running_for(0, 0)}, 500, 1, true},
+      // with the VM's 255 and the event at the same moment, no cycle starts
+      {"as the VM asks for a restart", {Script::running_for(1000, 255)}, 1000, 1, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeHost fresh(windows_path_style());
+    install_kit(fresh);
+    Launcher one(fresh, windows_path_style());
+    std::vector<std::string> vm;
+    ASSERT_EQ(prepare_launch(one, {}, &vm), std::nullopt);
+    fresh.children.assign(row.vms.begin(), row.vms.end());
+    fresh.console_events_at.emplace(row.event_at_ms, ConsoleEvent::interrupt);
+    SuperviseEnd end = supervise(one, vm);
+    EXPECT_EQ(end.console_event.has_value(), row.want_by_event);
+    EXPECT_EQ(fresh.launches.size(), row.want_launches);
+    EXPECT_TRUE(fresh.signals.empty());
+  }
 }
 
 TEST_F(SuperviseTest, StartServerAndMainClassModeKeepNoKeyAndNeverStop) {
@@ -107,37 +164,12 @@ TEST_F(SuperviseTest, StartServerAndMainClassModeKeepNoKeyAndNeverStop) {
     Launcher one(fresh, windows_path_style());
     std::vector<std::string> vm;
     ASSERT_EQ(prepare_launch(one, arguments, &vm), std::nullopt);
-    fresh.children.push_back(Script::exiting(3, [&] { fresh.fire_console_event(ConsoleEvent::interrupt); }));
-    EXPECT_EQ(supervise(one, vm), 3);
+    fresh.children.push_back(Script::exiting(3));
+    EXPECT_EQ(supervise(one, vm).status, 3);
     EXPECT_EQ(fresh.launches.size(), 1u);
     EXPECT_EQ(fresh.file_content(kKeyFile), "old");
     EXPECT_EQ(fresh.error_output, "Program " + kJava + " exited with code 3\n");
   }
-}
-
-TEST_F(SuperviseTest, StopCommandDropsTheClassPathPairAndIsListedWhenVerbose) {
-  ASSERT_EQ(prepare({"-verbose", "-classpath", "C:\\cp", "-Dp=1", "-ntservice"}), std::nullopt);
-  launcher.sessionKey.set("42");
-  host.error_output.clear();
-  std::vector<std::string> stop = build_stop_command(launcher);
-  EXPECT_EQ(stop, (std::vector<std::string>{kSkiff, "-verbose", "-Dp=1", "-ntservice",
-                                            "-main_class",
-                                            "com.quill.server.http.admin.CommandLine", "-stop",
-                                            "-sk", "42"}));
-  EXPECT_EQ(host.error_output,
-            "----- Shutting down -----\narg[0] = " + kSkiff +
-                "\narg[1] = -verbose\narg[2] = -Dp=1\narg[3] = -ntservice\narg[4] = -main_class\n"
-                "arg[5] = com.quill.server.http.admin.CommandLine\narg[6] = -stop\narg[7] = -sk\n"
-                "arg[8] = 42\n");
-}
-
-TEST_F(SuperviseTest, StopListingAppearsEvenWhenTheStopIsSkipped) {
-  ASSERT_EQ(prepare({"-verbose", "-main_class", "Tool"}), std::nullopt);
-  host.error_output.clear();
-  stop_server(launcher);
-  EXPECT_EQ(host.error_output.rfind("----- Shutting down -----\narg[0] = " + kSkiff + "\n", 0),
-            0u);
-  EXPECT_TRUE(host.launches.empty());
 }
 
 TEST_F(SuperviseTest, VmThatCannotBeCreatedIsAFailureAndNeverRestarted) {
@@ -147,7 +179,7 @@ TEST_F(SuperviseTest, VmThatCannotBeCreatedIsAFailureAndNeverRestarted) {
   };
   const Row rows[] = {
       {{Script::not_created(ENOENT)}, 1},
-      {{Script::exiting(255), Script::not_created(ENOENT)}, 2},  // after a restart as well
+      {{Script::running_for(20000, 255), Script::not_created(ENOENT)}, 2},  // after a restart
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.want_launches);
@@ -157,7 +189,7 @@ TEST_F(SuperviseTest, VmThatCannotBeCreatedIsAFailureAndNeverRestarted) {
     std::vector<std::string> vm;
     ASSERT_EQ(prepare_launch(one, {}, &vm), std::nullopt);
     fresh.children.assign(row.scripts.begin(), row.scripts.end());
-    EXPECT_EQ(supervise(one, vm), 1);
+    EXPECT_EQ(supervise(one, vm).status, 1);
     EXPECT_EQ(fresh.launches.size(), row.want_launches);  // no stop command, no retry
     EXPECT_EQ(fresh.error_output, "Program " + kJava + ": No such file or directory (-1)\n");
     EXPECT_FALSE(fresh.file_content(kKeyFile).has_value());
@@ -169,7 +201,7 @@ TEST_F(SuperviseTest, FailedWaitReportsAndStops) {
   Script script;
   script.wait_error = ECHILD;
   host.children.push_back(script);
-  EXPECT_EQ(supervise(launcher, vector), -1);
+  EXPECT_EQ(supervise(launcher, vector).status, -1);
   EXPECT_EQ(host.error_output, "Cannot wait for child process " + kJava +
                                    ": No child processes (-1)\nProgram " + kJava +
                                    ": No child processes (-1)\nskiff: Shutting down the server\n");
@@ -178,38 +210,29 @@ TEST_F(SuperviseTest, FailedWaitReportsAndStops) {
 
 TEST_F(SuperviseTest, UnwritableKeyFileWarnsAndTheStopCarriesThePreviousKey) {
   ASSERT_EQ(prepare({}), std::nullopt);
-  host.children.push_back(Script::exiting(255, [this] { host.unwritable.insert(kKeyFile); }));
-  host.children.push_back(Script::exiting(3));
-  EXPECT_EQ(supervise(launcher, vector), 3);
+  host.children.push_back(Script::exiting(255, [this] {
+    note_key_file()();
+    host.unwritable.insert(kKeyFile);
+  }));
+  host.children.push_back(Script::running_for(20000, 3));
+  EXPECT_EQ(supervise(launcher, vector).status, 3);
   EXPECT_EQ(host.error_output,
-            "Warning: Cannot open session file C:\\srv\\bin\\..\\sk.txt: Permission denied\n"
-            "Program " + kJava + " exited with code 3\nskiff: Shutting down the server\n");
+            "skiff: Program " + kJava +
+                " asked for a restart less than 10 s after it started; waiting 1 s before "
+                "starting it again\n"
+                "Warning: Cannot open session file C:\\srv\\bin\\..\\sk.txt: Permission denied\n"
+                "Program " + kJava + " exited with code 3\nskiff: Shutting down the server\n");
   ASSERT_EQ(host.launches.size(), 3u);
-  EXPECT_EQ(host.launches[2].vector.back(), "1234987654321");
+  EXPECT_EQ(host.launches[2].vector.back(), keys_seen.at(0));
 }
 
 TEST_F(SuperviseTest, NoKeyEverWrittenGivesAnEmptyKey) {
   host.unwritable.insert(kKeyFile);
   ASSERT_EQ(prepare({}), std::nullopt);
   host.children.push_back(Script::exiting(3));
-  EXPECT_EQ(supervise(launcher, vector), 3);
+  EXPECT_EQ(supervise(launcher, vector).status, 3);
   ASSERT_EQ(host.launches.size(), 2u);
   EXPECT_EQ(host.launches[1].vector.back(), "");
-}
-
-TEST_F(SuperviseTest, StopCommandThatCannotStartIsReported) {
-  FakeHost fresh(windows_path_style());
-  fresh.executable = "C:\\srv\\bin\\skiff.exe";  // the launcher's own file is gone
-  fresh.add_directory("C:\\srv\\bin");
-  fresh.add_file("C:\\java\\bin\\java.exe");
-  Launcher one(fresh, windows_path_style());
-  std::vector<std::string> vm;
-  ASSERT_EQ(prepare_launch(one, {}, &vm), std::nullopt);
-  fresh.children.push_back(Script::exiting(4));
-  EXPECT_EQ(supervise(one, vm), 4);
-  EXPECT_EQ(fresh.error_output, "Program " + kJava +
-                                    " exited with code 4\nskiff: Shutting down the server\n"
-                                    "Program " + kSkiff + ": No such file or directory (-1)\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ std::optional<int> prepare_launch(Launcher &launcher, const std::vector<std::str
   if (std::optional<int> ending = parse_options(launcher, arguments)) {
     return ending;
   }
+  read_stop_timeout(launcher);
   apply_ssl_settings(launcher);
   launcher.mastJar = find_kit_jar(launcher, s.mastHome, "mast.jar");
   launcher.keelJar = find_kit_jar(launcher, s.keelHome, "keel.jar");

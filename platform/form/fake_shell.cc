@@ -77,30 +77,36 @@ std::string FakeShell::TimeText() {
 }
 
 int FakeShell::OpenRead(const std::string &path) {
-  if (files.count(path) == 0) {
+  auto it = files.find(path);
+  if (it == files.end()) {
     throw PlatformError(kErrFileNotFound);
   }
   int file = next_file_++;
-  open_files_[file] = path;
+  open_files_[file] = {path, it->second};
   return file;
 }
 
-const std::string &FakeShell::OpenContents(int file) {
+const FakeShell::OpenFile &FakeShell::Opened(int file) const {
   auto it = open_files_.find(file);
-  if (it == open_files_.end() || files.count(it->second) == 0) {
+  if (it == open_files_.end()) {
     throw PlatformError(kErrBadFile);
   }
-  return files[it->second];
+  return it->second;
 }
 
-int64_t FakeShell::OpenFileLength(int file) { return static_cast<int64_t>(OpenContents(file).size()); }
+int64_t FakeShell::OpenFileLength(int file) { return static_cast<int64_t>(Opened(file).contents.size()); }
 
-uint8_t FakeShell::ReadByte(int file, int64_t position) {
-  const std::string &contents = OpenContents(file);
-  if (position < 1 || position > static_cast<int64_t>(contents.size())) {
+FileTrust FakeShell::OpenFileTrust(int file) {
+  auto it = trust.find(Opened(file).path);
+  return it == trust.end() ? FileTrust::kTrusted : it->second;
+}
+
+std::string FakeShell::ReadBytes(int file, int64_t count) {
+  const std::string &contents = Opened(file).contents;
+  if (count < 0 || static_cast<uint64_t>(count) > contents.size()) {
     throw PlatformError(kErrPastEnd);
   }
-  return static_cast<uint8_t>(contents[static_cast<size_t>(position - 1)]);
+  return contents.substr(0, static_cast<size_t>(count));
 }
 
 void FakeShell::Close(int file) {

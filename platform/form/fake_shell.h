@@ -36,6 +36,7 @@ class FakeShell : public Shell {
   Clock clock = {1999, 5, 12, 14, 5, 5};
   std::map<std::string, std::string> files;
   std::set<std::string> unwritable;  // AppendText to these fails
+  std::map<std::string, FileTrust> trust;  // files not listed are trusted
   // Results of the next StartProgram calls, in order: the task id to return,
   // or (when |error| is not empty) the error to throw. When none is queued,
   // task ids count up from 1000.
@@ -51,6 +52,7 @@ class FakeShell : public Shell {
   std::vector<Box> boxes;
   std::vector<std::string> printed;
   std::vector<std::string> reported;
+  std::vector<std::string> warnings;
   std::optional<int> ended;
   int yields = 0;
 
@@ -77,20 +79,26 @@ class FakeShell : public Shell {
   std::string TimeText() override;
   int OpenRead(const std::string &path) override;
   int64_t OpenFileLength(int file) override;
-  uint8_t ReadByte(int file, int64_t position) override;
+  FileTrust OpenFileTrust(int file) override;
+  std::string ReadBytes(int file, int64_t count) override;
   void Close(int file) override;
   int64_t FileLength(const std::string &path) override;
   void AppendText(const std::string &path, const std::string &text) override;
   int64_t StartProgram(const std::string &command_line, WindowState state) override;
   void StartEditor(const std::string &path) override;
+  void Warn(const std::string &text) override { warnings.push_back(text); }
   void ReportError(const std::string &description) override { reported.push_back(description); }
   [[noreturn]] void End(int status) override;
 
  private:
-  const std::string &OpenContents(int file);
+  struct OpenFile {
+    std::string path;
+    std::string contents;  // as it was at open
+  };
+  const OpenFile &Opened(int file) const;
 
   std::vector<std::function<void()>> at_yield_;
-  std::map<int, std::string> open_files_;  // file number -> path
+  std::map<int, OpenFile> open_files_;
   int next_file_ = 1;
   int64_t next_task_id_ = 1000;
 };

@@ -45,19 +45,26 @@ std::string WithoutCarriageReturns(const std::string &text) {
   return plain;
 }
 
+// Any mouse button raises mouse-down and mouse-up; only the left one (or the
+// keyboard) presses the button and so raises Click.
 class ButtonWidget : public Fl_Button {
  public:
   explicit ButtonWidget(Control &control) : Fl_Button(0, 0, 1, 1), control_(control) {
+    align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     callback([](Fl_Widget *, void *data) {
       auto *c = static_cast<Control *>(data);
       c->Raise(c->OnClick);
     }, &control_);
   }
   int handle(int event) override {
+    bool left = Fl::event_button() == FL_LEFT_MOUSE;
     if (event == FL_PUSH) {
       control_.RaiseMouse(control_.OnMouseDown, FormButton(Fl::event_button()));
     } else if (event == FL_RELEASE) {
       control_.RaiseMouse(control_.OnMouseUp, FormButton(Fl::event_button()));
+    }
+    if (!left && (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE)) {
+      return 1;  // keep the mouse so the release comes here, but do not press
     }
     return Fl_Button::handle(event);
   }
@@ -66,12 +73,20 @@ class ButtonWidget : public Fl_Button {
   Control &control_;
 };
 
+// Toggled by a left click (or the keyboard) only.
 class CheckWidget : public Fl_Check_Button {
  public:
   explicit CheckWidget(Control &control) : Fl_Check_Button(0, 0, 1, 1) {
     callback([](Fl_Widget *widget, void *data) {
       static_cast<Control *>(data)->UserToggled(static_cast<Fl_Check_Button *>(widget)->value() ? 1 : 0);
     }, &control);
+  }
+  int handle(int event) override {
+    if ((event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE) &&
+        Fl::event_button() != FL_LEFT_MOUSE) {
+      return event == FL_PUSH ? 0 : 1;
+    }
+    return Fl_Check_Button::handle(event);
   }
 };
 
@@ -278,13 +293,26 @@ void FltkShell::ControlChanged(Form &form, Control *control, Property property) 
 
 void FltkShell::Yield() { Fl::check(); }
 
+// A message box has one button, "OK" (FLTK's own says "Close").
 void FltkShell::MessageBox(const std::string &text, const std::string &title) {
   if (!has_display_) {
     PosixShell::MessageBox(text, title);
     return;
   }
+  const char *close_label = fl_close;
+  fl_close = fl_ok;
   fl_message_title(title.c_str());
   fl_message("%s", WithoutCarriageReturns(text).c_str());
+  fl_close = close_label;
+}
+
+// The text goes to standard error and, unless the form is hidden, into a
+// message box, so it is seen before the program ends.
+void FltkShell::ClearAndPrint(Form &form, const std::string &text) {
+  PosixShell::ClearAndPrint(form, text);
+  if (has_display_ && form.Visible()) {
+    MessageBox(text, Program());
+  }
 }
 
 void FltkShell::Run(Form &form) {

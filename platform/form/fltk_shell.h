@@ -33,6 +33,7 @@ class FltkShell : public PosixShell {
   void ControlChanged(Form &form, Control *control, Property property) override;
   void Yield() override;
   void MessageBox(const std::string &text, const std::string &title) override;
+  void ClearAndPrint(Form &form, const std::string &text) override;
 
   // Used by the widgets' callbacks.
   void TimerFired(Control &timer);

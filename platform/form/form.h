@@ -2,7 +2,8 @@
 // five kinds (command button, check box, text box, shape, timer) with their
 // properties and events; a Shell backend draws them and provides the services a
 // form program needs: message box, yield, command-line text, date and time
-// texts, byte-addressed files, starting programs and ending the program.
+// texts, files read whole, appended lines, starting programs, warnings and
+// ending the program.
 //
 // Lengths are in twips (15 to a pixel on the real window). Colours are
 // 0x00BBGGRR numbers (red in the low byte). Run-time errors of the platform are
@@ -59,6 +60,11 @@ enum class ControlKind { kCommandButton, kCheckBox, kTextBox, kShape, kTimer };
 
 // Which property changed, so a backend can update only that part of a widget.
 enum class Property { kCaption, kValue, kBackColor, kPosition, kVisible, kTimer };
+
+// Who besides the program's own user may change a file it is about to act on.
+// Trusted: owned by that user or by the administrator (root), and writable by
+// neither the file's group nor others.
+enum class FileTrust { kTrusted, kForeignOwner, kGroupWritable, kWorldWritable };
 
 // How a started program's main window opens.
 enum class WindowState { kMinimizedFocus, kNormalFocus };
@@ -148,15 +154,22 @@ class Shell {
   virtual std::string DateText() = 0;
   virtual std::string TimeText() = 0;
 
-  // Byte-addressed reading: OpenRead returns a file number for ReadByte and
-  // FileLength, released by Close. |position| counts from 1.
+  // Reading: OpenRead takes the whole file at once (later changes to it are
+  // not seen) and returns a file number for the calls below, released by
+  // Close. Only regular files open. OpenFileTrust says who else may change
+  // the file that was opened; ReadBytes returns its first |count| bytes
+  // (throws kErrPastEnd when it holds fewer, kErrBadFile when |file| is not
+  // open).
   virtual int OpenRead(const std::string &path) = 0;
   virtual int64_t OpenFileLength(int file) = 0;
-  virtual uint8_t ReadByte(int file, int64_t position) = 0;
+  virtual FileTrust OpenFileTrust(int file) = 0;
+  virtual std::string ReadBytes(int file, int64_t count) = 0;
   virtual void Close(int file) = 0;
   // Length in bytes of the file at |path| (not opened).
   virtual int64_t FileLength(const std::string &path) = 0;
-  // Opens |path| for appending (creating it), writes |text|, closes it.
+  // Opens |path| for appending, writes |text|, closes it. A missing file is
+  // created writable by its owner only; a symbolic link or anything but a
+  // regular file is refused (kErrFileAccess).
   virtual void AppendText(const std::string &path, const std::string &text) = 0;
 
   // Starts |command_line| as a new process; returns its task id (positive), 0
@@ -165,6 +178,8 @@ class Shell {
   // Opens |path| in the system's text editor.
   virtual void StartEditor(const std::string &path) = 0;
 
+  // Tells the user |text| outside the window (standard error).
+  virtual void Warn(const std::string &text) = 0;
   // Reports an error that no handler took, before the program ends.
   virtual void ReportError(const std::string &description) = 0;
   // Ends the program at once with |status|.

@@ -108,18 +108,99 @@ TEST_F(PosixShellTest, DateAndTimeTextsHaveTheirFixedForm) {
   EXPECT_TRUE(std::regex_match(shell_.TimeText(), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")));
 }
 
-TEST_F(PosixShellTest, FilesAppendAndReadByteByByte) {
+TEST_F(PosixShellTest, FileIsReadWholeAtItsOpening) {
   std::string path = dir_ + "/f";
   shell_.AppendText(path, "ab");
   shell_.AppendText(path, "c\r\n");
   EXPECT_EQ(shell_.FileLength(path), 5);
   int file = shell_.OpenRead(path);
+  // Changed after the open: the reader still sees the file as it was.
+  std::ofstream(path, std::ios::trunc) << "replaced by a longer text";
   EXPECT_EQ(shell_.OpenFileLength(file), 5);
-  EXPECT_EQ(shell_.ReadByte(file, 1), 'a');
-  EXPECT_EQ(shell_.ReadByte(file, 5), '\n');
-  EXPECT_THROW(shell_.ReadByte(file, 6), PlatformError);
+  EXPECT_EQ(shell_.ReadBytes(file, 5), "abc\r\n");
+  EXPECT_EQ(shell_.ReadBytes(file, 2), "ab");
+  EXPECT_THROW(shell_.ReadBytes(file, 6), PlatformError);
   shell_.Close(file);
-  EXPECT_THROW(shell_.ReadByte(file, 1), PlatformError);
+  EXPECT_THROW(shell_.ReadBytes(file, 1), PlatformError);
+}
+
+TEST_F(PosixShellTest, TrustDependsOnOwnerAndWritePermissions) {
+  std::string path = dir_ + "/table";
+  std::ofstream(path) << "x";
+  struct Row {
+    mode_t mode;
+    uid_t owner;  // 0 stands for this process's own user
+    FileTrust want;
+  };
+  const uid_t stranger = 54321;
+  const Row rows[] = {
+      {0644, 0, FileTrust::kTrusted},
+      {0600, 0, FileTrust::kTrusted},
+      {0664, 0, FileTrust::kGroupWritable},
+      {0646, 0, FileTrust::kWorldWritable},
+      {0666, 0, FileTrust::kWorldWritable},
+      {0644, stranger, FileTrust::kForeignOwner},
+      {0666, stranger, FileTrust::kForeignOwner},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::to_string(row.mode) + " owner " + std::to_string(row.owner));
+    if (row.owner != 0 && geteuid() != 0) {
+      continue;  // giving a file away takes root
+    }
+    ASSERT_EQ(chown(path.c_str(), row.owner != 0 ? row.owner : geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+    int file = shell_.OpenRead(path);
+    EXPECT_EQ(shell_.OpenFileTrust(file), row.want);
+    shell_.Close(file);
+  }
+  // Root's files are trusted whoever runs the program.
+  struct stat info = {};
+  info.st_uid = 0;
+  info.st_mode = S_IFREG | 0644;
+  EXPECT_EQ(TrustOf(info, 1000), FileTrust::kTrusted);
+  info.st_uid = 1001;
+  EXPECT_EQ(TrustOf(info, 1000), FileTrust::kForeignOwner);
+}
+
+TEST_F(PosixShellTest, AppendNeverFollowsALinkAndCreatesNoGroupOrOthersWrite) {
+  std::string target = dir_ + "/target", link = dir_ + "/log";
+  std::ofstream(target) << "kept";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  try {
+    shell_.AppendText(link, "entry\r\n");
+    ADD_FAILURE() << "appended through a symbolic link";
+  } catch (const PlatformError &error) {
+    EXPECT_STREQ(error.what(), "Path/File access error");
+  }
+  std::ifstream kept(target);
+  std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "kept");
+
+  mode_t old_mask = umask(0);
+  std::string fresh = dir_ + "/fresh.log";
+  shell_.AppendText(fresh, "entry\r\n");
+  umask(old_mask);
+  struct stat info;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(PosixShellTest, FileOfSixteenMegabytesIsReadAndALargerOneRefused) {
+  std::string path = dir_ + "/big";
+  std::ofstream(path) << "";
+  ASSERT_EQ(truncate(path.c_str(), 16 << 20), 0);
+  int file = shell_.OpenRead(path);
+  EXPECT_EQ(shell_.OpenFileLength(file), 16 << 20);
+  shell_.Close(file);
+  ASSERT_EQ(truncate(path.c_str(), (16 << 20) + 1), 0);
+  EXPECT_THROW(shell_.OpenRead(path), PlatformError);
+}
+
+TEST_F(PosixShellTest, FifoIsNeitherReadNorAppendedToAndNothingBlocks) {
+  std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(shell_.OpenRead(fifo), PlatformError);
+  EXPECT_THROW(shell_.AppendText(fifo, "x"), PlatformError);
 }
 
 TEST_F(PosixShellTest, FileErrorsCarryThePlatformsDescriptions) {

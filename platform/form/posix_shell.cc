@@ -18,6 +18,8 @@ extern char **environ;
 namespace form {
 namespace {
 
+constexpr size_t kMaxReadBytes = 16 << 20;
+
 // Reaps every finished child; the scheduler starts programs and never waits.
 void ReapChildren(int) {
   int saved = errno;
@@ -80,10 +82,25 @@ std::string ErrnoDescription(int error) {
     case EROFS:
       return kErrPermissionDenied;
     case EISDIR:
+    case ELOOP:  // a symbolic link where none is followed
+    case ENXIO:  // a FIFO without a reader
       return kErrFileAccess;
     default:
       return strerror(error);
   }
+}
+
+FileTrust TrustOf(const struct stat &info, uid_t user) {
+  if (info.st_uid != user && info.st_uid != 0) {
+    return FileTrust::kForeignOwner;
+  }
+  if ((info.st_mode & S_IWOTH) != 0) {
+    return FileTrust::kWorldWritable;
+  }
+  if ((info.st_mode & S_IWGRP) != 0) {
+    return FileTrust::kGroupWritable;
+  }
+  return FileTrust::kTrusted;
 }
 
 PosixShell::PosixShell(std::string program, int argc, char **argv) : program_(std::move(program)) {
@@ -112,53 +129,71 @@ std::string PosixShell::DateText() { return LocalTimeText("%m-%d-%Y"); }
 
 std::string PosixShell::TimeText() { return LocalTimeText("%H:%M:%S"); }
 
+// The file is opened without blocking (a FIFO planted as the table must not
+// hang the program), checked to be a regular file and read to its end in one
+// go, so a table rewritten meanwhile is seen whole before or whole after its
+// replacement. A file past kMaxReadBytes (nothing a form program reads comes
+// near it) is refused rather than read into memory.
 int PosixShell::OpenRead(const std::string &path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     throw PlatformError(ErrnoDescription(errno));
   }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  OpenFile opened;
+  if (fstat(fd, &opened.info) != 0 || !S_ISREG(opened.info.st_mode)) {
     close(fd);
     throw PlatformError(kErrFileAccess);
   }
+  char chunk[8192];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      int error = errno;
+      close(fd);
+      throw PlatformError(ErrnoDescription(error));
+    }
+    if (got == 0) {
+      break;
+    }
+    opened.contents.append(chunk, static_cast<size_t>(got));
+    if (opened.contents.size() > kMaxReadBytes) {
+      close(fd);
+      throw PlatformError(kErrFileAccess);
+    }
+  }
+  close(fd);
   int file = next_file_++;
-  open_files_[file] = fd;
+  open_files_[file] = std::move(opened);
   return file;
 }
 
-int64_t PosixShell::OpenFileLength(int file) {
-  auto it = open_files_.find(file);
-  struct stat info;
-  if (it == open_files_.end() || fstat(it->second, &info) != 0) {
-    throw PlatformError(kErrBadFile);
-  }
-  return info.st_size;
-}
-
-uint8_t PosixShell::ReadByte(int file, int64_t position) {
-  auto it = open_files_.find(file);
-  if (it == open_files_.end() || position < 1) {
-    throw PlatformError(kErrBadFile);
-  }
-  uint8_t byte = 0;
-  ssize_t got = pread(it->second, &byte, 1, position - 1);
-  if (got < 0) {
-    throw PlatformError(ErrnoDescription(errno));
-  }
-  if (got == 0) {
-    throw PlatformError(kErrPastEnd);
-  }
-  return byte;
-}
-
-void PosixShell::Close(int file) {
+const PosixShell::OpenFile &PosixShell::Opened(int file) const {
   auto it = open_files_.find(file);
   if (it == open_files_.end()) {
     throw PlatformError(kErrBadFile);
   }
-  close(it->second);
-  open_files_.erase(it);
+  return it->second;
+}
+
+int64_t PosixShell::OpenFileLength(int file) { return static_cast<int64_t>(Opened(file).contents.size()); }
+
+FileTrust PosixShell::OpenFileTrust(int file) { return TrustOf(Opened(file).info, geteuid()); }
+
+std::string PosixShell::ReadBytes(int file, int64_t count) {
+  const std::string &contents = Opened(file).contents;
+  if (count < 0 || static_cast<uint64_t>(count) > contents.size()) {
+    throw PlatformError(kErrPastEnd);
+  }
+  return contents.substr(0, static_cast<size_t>(count));
+}
+
+void PosixShell::Close(int file) {
+  if (open_files_.erase(file) == 0) {
+    throw PlatformError(kErrBadFile);
+  }
 }
 
 int64_t PosixShell::FileLength(const std::string &path) {
@@ -169,10 +204,19 @@ int64_t PosixShell::FileLength(const std::string &path) {
   return info.st_size;
 }
 
+// Never through a symbolic link (whoever may write the directory could point
+// it at any file), never into a FIFO or device, and a new file gets no write
+// permission for group or others whatever the umask allows.
 void PosixShell::AppendText(const std::string &path, const std::string &text) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW |
+                                  O_NONBLOCK, 0644);
   if (fd < 0) {
     throw PlatformError(ErrnoDescription(errno));
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw PlatformError(kErrFileAccess);
   }
   size_t done = 0;
   while (done < text.size()) {

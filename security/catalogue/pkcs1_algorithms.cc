@@ -1,13 +1,16 @@
 #include "security/catalogue/pkcs1_algorithms.h"
 
 #include "security/catalogue/algorithms.h"
+#include "security/catalogue/digest_id.h"
 #include "security/codec/ber_templates.h"
 #include "security/engines/pkcs1.h"
+#include "security/framework/padded_rsa_cipher.h"
+#include "security/framework/signature_handler.h"
 
 namespace {
 
-const PaddedRsaParams kPkcs1Public = {&ALG_RSA_PUBLIC_RAW_TYPE, &PKCS1_PUBLIC_PADDING};
-const PaddedRsaParams kPkcs1Private = {&ALG_RSA_PRIVATE_RAW_TYPE, &PKCS1_PRIVATE_PADDING};
+const PaddedRsaParams kPkcs1Public = {&ALG_RSA_PUBLIC_RAW_TYPE, &Pkcs1PublicPadding};
+const PaddedRsaParams kPkcs1Private = {&ALG_RSA_PRIVATE_RAW_TYPE, &Pkcs1PrivatePadding};
 
 const DigestIdParams kMd2Id = {kMd2Oid, sizeof kMd2Oid, kNullParameters, sizeof kNullParameters,
                                &ALG_MD2_TYPE};

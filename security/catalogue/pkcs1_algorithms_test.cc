@@ -14,6 +14,7 @@
 #include "security/catalogue/pkcs8_key_info.h"
 #include "security/catalogue/rsa_methods.h"
 #include "security/codec/codec_test_util.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/engines/md5.h"
 #include "security/framework/handler.h"
 #include "security/framework/key_types.h"
@@ -380,3 +381,52 @@ TEST(Pkcs1Algorithms, EveryAllocationFailure) {
 }
 
 }  // namespace
+
+// An init repeated on a bound object and failing on any of its allocations
+// leaves no half-bound cipher: the following update and final answer 514
+// instead of running an engine without its context or block.
+TEST(Pkcs1Algorithms, FailedReinitLeavesNothingHalfBound) {
+  KeyPair pair("rsa512");
+  const uint8_t data[3] = {1, 2, 3};
+  struct Row {
+    const char *why;
+    InfoTypeAccessor type;
+    std::function<Status(AlgorithmObject *)> init, update, final_step;
+  };
+  uint8_t out[512];
+  uint32_t len = 0;
+  const Row rows[] = {
+      {"padded cipher", ALG_RSA_PKCS1_PRIVATE,
+       [&](AlgorithmObject *o) { return encrypt_init(o, pair.private_key.key, kAllRsa, nullptr); },
+       [&](AlgorithmObject *o) {
+         return encrypt_update(o, out, &len, sizeof out, data, 3, nullptr, nullptr);
+       },
+       [&](AlgorithmObject *o) { return encrypt_final(o, out, &len, sizeof out, nullptr, nullptr); }},
+      {"signature", ALG_MD5_WITH_RSA,
+       [&](AlgorithmObject *o) {
+         return sign_init(o, pair.private_key.key, METHODS_MD5_RSA, nullptr);
+       },
+       [&](AlgorithmObject *o) { return sign_update(o, data, 3, nullptr); },
+       [&](AlgorithmObject *o) { return sign_final(o, out, &len, sizeof out, nullptr, nullptr); }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.why);
+    Status status = STATUS_OK;
+    run_allocation_failure_loop(
+        [&] {
+          Object object(row.type);
+          if ((status = object.status) != STATUS_OK ||
+              (status = row.init(object.object)) != STATUS_OK) {
+            return false;
+          }
+          if ((status = row.init(object.object)) != STATUS_OK) {
+            EXPECT_EQ(row.update(object.object), STATUS_NOT_INITIALIZED);
+            EXPECT_EQ(row.final_step(object.object), STATUS_NOT_INITIALIZED);
+            return false;
+          }
+          return (status = row.update(object.object)) == STATUS_OK &&
+                 (status = row.final_step(object.object)) == STATUS_OK;
+        },
+        [&] { EXPECT_EQ(status, STATUS_NO_MEMORY); });
+  }
+}

@@ -6,6 +6,7 @@
 
 #include "security/codec/ber_templates.h"
 #include "security/codec/codec_test_util.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
 

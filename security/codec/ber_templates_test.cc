@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "security/codec/codec_test_util.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/memory.h"
 
 namespace {

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "security/framework/base.h"
-#include "security/framework/memory.h"
 
 using Octets = std::vector<uint8_t>;
 
@@ -70,33 +69,6 @@ inline Octets to_indefinite(const Octets &der, size_t pos = 0, size_t end = SIZE
     pos = n + len;
   }
   return out;
-}
-
-// Runs |attempt| (a callable returning a Status and releasing whatever it
-// made on success) with its n-th allocation failing, for n = 1, 2, ... until
-// it succeeds. Every failed run must return 518, leave no block behind and
-// release nothing unwiped. Returns how many allocations the successful run made.
-template <typename Attempt>
-long expect_clean_allocation_failures(Attempt attempt) {
-  const long live_before = cinder_testing_live_blocks();
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
-    cinder_testing_reset_counters();
-    cinder_testing_fail_allocation(n);
-    const Status status = attempt();
-    const bool failed = cinder_testing_allocation_failed();
-    cinder_testing_fail_allocation(0);
-    EXPECT_EQ(cinder_testing_live_blocks(), live_before);
-    EXPECT_EQ(cinder_testing_unwiped_releases(), 0);
-    if (!failed) {
-      EXPECT_EQ(status, STATUS_OK);
-      return n - 1;
-    }
-    EXPECT_EQ(status, STATUS_NO_MEMORY);
-    if (status != STATUS_NO_MEMORY) {
-      return -1;
-    }
-  }
 }
 
 #endif  // KIT_SECURITY_CODEC_CODEC_TEST_UTIL_H

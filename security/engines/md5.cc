@@ -35,7 +35,10 @@ inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
   } while (0)
 
 // Compresses |blocks| consecutive 64-octet blocks of |data| into |state|.
-void md5_compress(uint32_t state[4], const uint8_t *data, size_t blocks) {
+// Never inlined, so that its frame (message words and spilled working
+// variables) lies where its caller's cinder_wipe_stack will zero it.
+__attribute__((noinline)) void md5_compress(uint32_t state[4], const uint8_t *data,
+                                            size_t blocks) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t X[16];
   for (; blocks > 0; blocks--, data += MD5_BLOCK_LENGTH) {
@@ -141,7 +144,12 @@ void md5_init(Md5Context *ctx) {
   ctx->bit_count[1] = 0;
 }
 
-void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
+namespace {
+
+// Absorbs |len| octets; returns whether it compressed a block (and so left
+// message words and working variables below the caller's frame).
+__attribute__((always_inline)) inline bool md5_absorb(Md5Context *ctx, const uint8_t *data,
+                                                     uint32_t len) {
   uint32_t fill = (ctx->bit_count[0] >> 3) & 63;
   uint32_t low = ctx->bit_count[0] + (len << 3);
   if (low < ctx->bit_count[0]) {
@@ -155,7 +163,7 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
     if (len > 0) {
       memcpy(ctx->buffer + fill, data, len);
     }
-    return;
+    return false;
   }
   if (fill > 0) {
     memcpy(ctx->buffer + fill, data, room);
@@ -172,6 +180,15 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
   if (len > 0) {
     memcpy(ctx->buffer, data, len);
   }
+  return true;
+}
+
+}  // namespace
+
+void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
+  if (md5_absorb(ctx, data, len)) {
+    cinder_wipe_stack();
+  }
 }
 
 void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
@@ -180,13 +197,14 @@ void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
   store_le32(count, ctx->bit_count[0]);
   store_le32(count + 4, ctx->bit_count[1]);
   uint32_t fill = (ctx->bit_count[0] >> 3) & 63;
-  md5_update(ctx, kPadding, fill < 56 ? 56 - fill : 120 - fill);
-  md5_update(ctx, count, sizeof(count));
+  md5_absorb(ctx, kPadding, fill < 56 ? 56 - fill : 120 - fill);
+  md5_absorb(ctx, count, sizeof(count));
   for (int i = 0; i < 4; i++) {
     store_le32(out + 4 * i, ctx->state[i]);
   }
   cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
   md5_init(ctx);
+  cinder_wipe_stack();
 }
 
 namespace {

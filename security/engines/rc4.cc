@@ -69,14 +69,14 @@ void rc4_key_schedule(Rc4Context *ctx, const uint8_t *key, uint32_t len) {
   ctx->initialized = 1;
   ctx->i = 0;
   ctx->j = 0;
-  for (int n = 0; n < 256; n++) {
-    ctx->S[n] = (uint8_t)n;
+  for (uint32_t n = 0; n < 256; n++) {
+    ctx->S[n] = n;
   }
-  uint8_t t = 0;
+  uint32_t t = 0;
   uint32_t k = 0;
   for (int n = 0; n < 256; n++) {
-    const uint8_t s = ctx->S[n];
-    t = (uint8_t)(t + s + key[k]);
+    const uint32_t s = ctx->S[n];
+    t = (t + s + key[k]) & 0xFF;
     ctx->S[n] = ctx->S[t];
     ctx->S[t] = s;
     if (++k == len) {
@@ -86,23 +86,23 @@ void rc4_key_schedule(Rc4Context *ctx, const uint8_t *key, uint32_t len) {
 }
 
 // One octet of key stream: i += 1, j += S[i], swap S[i] and S[j], output
-// S[S[i] + S[j]]. The indices live in registers as 8-bit values for the whole
-// call and are stored back at the end.
+// S[S[i] + S[j]], all indices modulo 256. The indices live in registers for
+// the whole call and are stored back at the end.
 #define RC4_STEP(x)                          \
   do {                                       \
-    i = (uint8_t)(i + 1);                    \
-    const uint8_t si = S[i];                 \
-    j = (uint8_t)(j + si);                   \
-    const uint8_t sj = S[j];                 \
+    i = (i + 1) & 0xFF;                      \
+    const uint32_t si = S[i];                \
+    j = (j + si) & 0xFF;                     \
+    const uint32_t sj = S[j];                \
     S[i] = sj;                               \
     S[j] = si;                               \
-    (x) ^= S[(uint8_t)(si + sj)];            \
+    (x) ^= (uint8_t)S[(si + sj) & 0xFF];     \
   } while (0)
 
 void rc4_transform(Rc4Context *ctx, uint8_t *data, uint32_t len) {
-  uint8_t *S = ctx->S;
-  uint8_t i = (uint8_t)ctx->i;
-  uint8_t j = (uint8_t)ctx->j;
+  uint32_t *S = ctx->S;
+  uint32_t i = ctx->i & 0xFF;
+  uint32_t j = ctx->j & 0xFF;
   uint32_t n = len;
   for (; n >= 4; n -= 4, data += 4) {
     RC4_STEP(data[0]);
@@ -116,6 +116,8 @@ void rc4_transform(Rc4Context *ctx, uint8_t *data, uint32_t len) {
   ctx->i = i;
   ctx->j = j;
 }
+
+#undef RC4_STEP
 
 const CipherEngineOps Rc4Engine = {
     rc4_context_size,   // key length 1..256

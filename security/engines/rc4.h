@@ -13,7 +13,10 @@ struct Rc4Context {
   uint32_t initialized;  // 1 after the key schedule, 0 after final
   uint32_t i;            // only the low 8 bits are used
   uint32_t j;
-  uint8_t S[256];        // a permutation of 0..255
+  // A permutation of 0..255, one entry per 32-bit word: the transform then
+  // loads and stores whole words, which runs faster than octets on the
+  // processors this is built for.
+  uint32_t S[256];
 };
 
 // rc4_key_schedule loads |key| (1 to 256 octets, unchecked) into |ctx|.

@@ -44,8 +44,9 @@ void add_to_count(Sha1State *state, uint32_t bytes) {
 }
 
 // FIPS 180-1 section 7: expand W[16..79], then the four groups of twenty
-// rounds.
-void compress_portable(Sha1State *state) {
+// rounds. Never inlined, so that compress_portable can zero the working
+// variables it spills.
+__attribute__((noinline)) void compress_portable_rounds(Sha1State *state) {
   uint32_t *W = state->W;
   for (int t = 16; t < 80; t++) {
     W[t] = rotl(W[t - 3] ^ W[t - 8] ^ W[t - 14] ^ W[t - 16], 1);
@@ -72,6 +73,11 @@ void compress_portable(Sha1State *state) {
   state->H[2] += c;
   state->H[3] += d;
   state->H[4] += e;
+}
+
+void compress_portable(Sha1State *state) {
+  compress_portable_rounds(state);
+  cinder_wipe_stack();
 }
 
 #if SHA1_HAVE_X86
@@ -344,11 +350,16 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   compress_schedule(kernel, state);
   // The chaining words are read into locals first: |out| may point into the
   // state as far as the compiler knows, which would make it reload each word.
-  uint32_t digest[5];
-  for (int i = 0; i < 5; i++) {
-    digest[i] = store_order_be32(state->H[i]);
-  }
-  memcpy(out, digest, sizeof digest);
+  // Five scalars stay in registers, so no copy of the digest is left on the
+  // stack to wipe.
+  const uint32_t h0 = store_order_be32(state->H[0]), h1 = store_order_be32(state->H[1]),
+                 h2 = store_order_be32(state->H[2]), h3 = store_order_be32(state->H[3]),
+                 h4 = store_order_be32(state->H[4]);
+  memcpy(out, &h0, 4);
+  memcpy(out + 4, &h1, 4);
+  memcpy(out + 8, &h2, 4);
+  memcpy(out + 12, &h3, 4);
+  memcpy(out + 16, &h4, 4);
   // Back to the initial state. The SHA extensions never write W[16..79], so
   // after them only the block words need zeroing; the portable rounds leave
   // their schedule there.

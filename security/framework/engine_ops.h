@@ -65,6 +65,21 @@ struct CipherEngineOps {
   void (*attach_context_destructor)(ContextBlock *block);
 };
 
+// A block padding (PKCS #1 version 1.5): formats and checks blocks of the
+// RSA engines' block length. Returns framework statuses.
+struct AlgorithmObject;
+
+struct PaddingEngineOps {
+  // Formats the |len| data octets at the start of |block| into a whole block
+  // of |k| octets (random padding octets drawn from |random|).
+  Status (*pad)(uint8_t *block, uint32_t k, uint32_t len, AlgorithmObject *random,
+                const CancelCheck *cancel);
+  // Checks the |length|-octet block and points |message| at the data in it.
+  Status (*unpad)(const uint8_t *block, uint32_t length, Item *message);
+  // The fewest octets of a block that are not data; a block must be longer.
+  uint32_t overhead;
+};
+
 struct RandomEngineOps {
   // *size = bytes of context needed.
   EngineStatus (*context_size)(uint32_t *size, const void *info);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/handler.h"
 #include "security/framework/info_classes.h"
 #include "security/framework/info_store.h"
@@ -232,6 +233,16 @@ TEST_F(Framework, RsaKeyRepresentationsDerive) {
   EXPECT_EQ(get_key_info_of_type(&value, key, &KEY_RSA_PRIVATE_CRT_TYPE), STATUS_WRONG_KEY_INFO);
   destroy_key_object(&key);
 
+  // A pair is stored exactly as given: leading zero octets stay.
+  create_key_object(&key);
+  std::vector<uint8_t> padded_n = {0x00, 0x00, 0x8F}, padded_d = {0x00, 0x55};
+  RsaPrivatePairValue pair_value = {item_of(padded_n), item_of(padded_d)};
+  ASSERT_EQ(set_key_info(key, KEY_RSA_PRIVATE_PAIR, &pair_value), STATUS_OK);
+  ASSERT_EQ(get_key_info(&value, key, KEY_RSA_PRIVATE_PAIR), STATUS_OK);
+  EXPECT_EQ(octets(static_cast<RsaPrivatePairValue *>(value)->modulus), padded_n);
+  EXPECT_EQ(octets(static_cast<RsaPrivatePairValue *>(value)->private_exponent), padded_d);
+  destroy_key_object(&key);
+
   // The engines' record cannot be set directly.
   create_key_object(&key);
   EXPECT_EQ(set_key_info_of_type(key, &KEY_RSA_PRIVATE_RECORD_TYPE, &crt), STATUS_WRONG_OPERATION);
@@ -269,7 +280,16 @@ TEST_F(Framework, OperationsCheckInTheirOrder) {
       {"digest operation on a cipher", [&] { return digest_update(cipher, out, 1, nullptr); },
        517},
       {"cipher operation on a digest",
-       [&] { return encrypt_init(digest, nullptr, nullptr, nullptr); }, 517},
+       [&] { return encrypt_update(digest, out, &out_len, 16, out, 1, nullptr, nullptr); }, 517},
+      // The inits that need a key refuse a missing one before the handler.
+      {"encrypt init without a key", [&] { return encrypt_init(digest, nullptr, nullptr, nullptr); },
+       530},
+      {"decrypt init without a key", [&] { return decrypt_init(cipher, nullptr, nullptr, nullptr); },
+       530},
+      {"sign init without a key", [&] { return sign_init(no_handler, nullptr, nullptr, nullptr); },
+       530},
+      {"verify init without a key", [&] { return verify_init(digest, nullptr, nullptr, nullptr); },
+       530},
       {"signature operation on a digest",
        [&] { return sign_update(digest, out, 1, nullptr); }, 517},
       {"dead random object before the handler",
@@ -544,9 +564,8 @@ TEST_F(Framework, ContextBlockResizeKeepsOrReplacesAndAlwaysZeroes) {
   context_block_release(&block);
 }
 
-// The allocation-failure loop: each scenario is run with its n-th allocation
-// failing, for every n until it succeeds. Every failure must be 518, and
-// nothing may leak (the fixture checks) or be released unwiped.
+// Each scenario through the allocation-failure loop: every failure is 518,
+// nothing leaks or is released unwiped.
 TEST_F(Framework, EveryAllocationFailureGivesNoMemory) {
   struct Scenario {
     const char *name;
@@ -620,25 +639,8 @@ TEST_F(Framework, EveryAllocationFailureGivesNoMemory) {
       {"key pair", key_pair},
   };
   for (const Scenario &scenario : scenarios) {
-    bool succeeded = false;
-    long n = 1;
-    for (; !succeeded && n < 200; n++) {
-      SCOPED_TRACE(std::string(scenario.name) + ", allocation " + std::to_string(n));
-      const long live = cinder_testing_live_blocks();
-      cinder_testing_fail_allocation(n);
-      Status status = scenario.run();
-      const bool failed = cinder_testing_allocation_failed();
-      cinder_testing_fail_allocation(0);
-      EXPECT_EQ(cinder_testing_live_blocks(), live);
-      if (failed) {
-        EXPECT_EQ(status, STATUS_NO_MEMORY);
-      } else {
-        EXPECT_EQ(status, STATUS_OK);
-        succeeded = true;
-      }
-    }
-    EXPECT_TRUE(succeeded) << scenario.name;
-    EXPECT_GT(n, 3) << scenario.name << " should allocate";
+    SCOPED_TRACE(scenario.name);
+    expect_clean_allocation_failures(scenario.run);
   }
 }
 

@@ -28,9 +28,10 @@ Status key_bytes_set(KeyObject *key, const void *info) {
 
 Status derive_impossible(void **, KeyObject *) { return STATUS_WRONG_KEY_INFO; }
 
-// Copies |count| items, each without its leading zero octets, into the key's
-// store as a new record of |count| items.
-Status copy_number_items(KeyObject *key, const Item *source, size_t count, Item **out) {
+// Copies |count| items into the key's store as a new record of |count| items,
+// each without its leading zero octets when |strip| is set.
+Status copy_number_items(KeyObject *key, const Item *source, size_t count, bool strip,
+                         Item **out) {
   for (size_t i = 0; i < count; i++) {
     if (!item_is_valid(source[i])) {
       return STATUS_BAD_KEY_INFO;
@@ -43,7 +44,8 @@ Status copy_number_items(KeyObject *key, const Item *source, size_t count, Item 
   }
   Item *items = static_cast<Item *>(record);
   for (size_t i = 0; i < count; i++) {
-    if ((status = key_store_copy_item(key, item_strip_leading_zeros(source[i]), &items[i])) != 0) {
+    if ((status = key_store_copy_item(key, strip ? item_strip_leading_zeros(source[i]) : source[i],
+                                      &items[i])) != 0) {
       return status;
     }
   }
@@ -57,7 +59,7 @@ Status rsa_public_set(KeyObject *key, const void *info) {
   }
   const RsaPublicValue *source = static_cast<const RsaPublicValue *>(info);
   Item *items = nullptr;
-  Status status = copy_number_items(key, &source->modulus, 2, &items);
+  Status status = copy_number_items(key, &source->modulus, 2, true, &items);
   if (status != STATUS_OK) {
     return status;
   }
@@ -102,7 +104,7 @@ Status rsa_private_crt_set(KeyObject *key, const void *info) {
   }
   const RsaPrivateValue *source = static_cast<const RsaPrivateValue *>(info);
   Item *items = nullptr;
-  Status status = copy_number_items(key, &source->modulus, 8, &items);
+  Status status = copy_number_items(key, &source->modulus, 8, true, &items);
   if (status != STATUS_OK) {
     return status;
   }
@@ -129,7 +131,7 @@ Status rsa_private_pair_set(KeyObject *key, const void *info) {
   }
   const RsaPrivatePairValue *source = static_cast<const RsaPrivatePairValue *>(info);
   Item *items = nullptr;
-  Status status = copy_number_items(key, &source->modulus, 2, &items);
+  Status status = copy_number_items(key, &source->modulus, 2, false, &items);
   if (status != STATUS_OK) {
     return status;
   }

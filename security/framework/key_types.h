@@ -50,7 +50,8 @@ extern const KeyInfoType KEY_RSA_PRIVATE_CRT_TYPE;
 // KEY_RSA_PRIVATE_RECORD (no accessor): what the RSA engines read; cannot be
 // set directly (STATUS_WRONG_OPERATION) nor derived (STATUS_WRONG_KEY_INFO).
 extern const KeyInfoType KEY_RSA_PRIVATE_RECORD_TYPE;
-// KEY_RSA_PRIVATE_PAIR: set copies both items; derive takes modulus and
+// KEY_RSA_PRIVATE_PAIR: set copies both items as given (leading zero octets
+// kept); derive takes modulus and
 // private exponent from KEY_RSA_PRIVATE_RECORD.
 extern const KeyInfoType KEY_RSA_PRIVATE_PAIR_TYPE;
 

@@ -21,6 +21,19 @@ void cinder_wipe(void *p, size_t size);
 // cinder_wipe_free wipes the first |size| bytes of |p|, then releases it.
 void cinder_wipe_free(void *p, size_t size);
 
+// Bytes of stack below its caller that cinder_wipe_stack zeroes: more than the
+// frame of any compression function of the library.
+enum { kStackWipeBytes = 256 };
+
+// cinder_wipe_stack zeroes its own kStackWipeBytes-octet frame. A compression
+// function spills message words and working variables into its frame; called
+// right after it by the same caller, this lays its zeroed area over that dead
+// frame (it only ever writes its own array).
+__attribute__((noinline)) inline void cinder_wipe_stack() {
+  unsigned char area[kStackWipeBytes];
+  cinder_wipe(area, sizeof area);
+}
+
 // Test hooks, defined only by memory_testing.cc.
 // cinder_testing_fail_allocation makes the n-th cinder_alloc call from now on
 // (1 = the next one) return null; 0 disables the failure.

@@ -6,16 +6,19 @@
 
 namespace {
 
-// Checks, in order: the object, an optional key, an optional random object,
-// the handler (present, a framework handler, of |kind|), and for non-init
-// operations a preceding init. |key| and |random| are checked only when not
-// null.
-Status prepare(AlgorithmObject *object, HandlerKind kind, bool needs_init, const KeyObject *key,
-               const AlgorithmObject *random, Handler **out) {
+// Whether an operation needs a key: only the cipher and signature inits do.
+enum KeyUse { KEY_OPTIONAL, KEY_REQUIRED };
+
+// Checks, in order: the object, the key (when required, or when one is
+// given), an optional random object, the handler (present, a framework
+// handler, of |kind|), and for non-init operations a preceding init that
+// left an engine bound. |random| is checked only when not null.
+Status prepare(AlgorithmObject *object, HandlerKind kind, bool needs_init, KeyUse key_use,
+               const KeyObject *key, const AlgorithmObject *random, Handler **out) {
   if (!algorithm_object_is_live(object)) {
     return STATUS_BAD_ALGORITHM_OBJECT;
   }
-  if (key != nullptr && !key_object_is_live(key)) {
+  if ((key_use == KEY_REQUIRED || key != nullptr) && !key_object_is_live(key)) {
     return STATUS_BAD_KEY_OBJECT;
   }
   if (random != nullptr && !algorithm_object_is_live(random)) {
@@ -28,7 +31,8 @@ Status prepare(AlgorithmObject *object, HandlerKind kind, bool needs_init, const
   if (!handler_is_framework_handler(handler) || handler->handler_class->kind != kind) {
     return STATUS_WRONG_OPERATION;
   }
-  if (needs_init && (object->flags & ALGORITHM_INITIALIZED) == 0) {
+  if (needs_init &&
+      ((object->flags & ALGORITHM_INITIALIZED) == 0 || handler->binding.engine == nullptr)) {
     return STATUS_NOT_INITIALIZED;
   }
   *out = handler;
@@ -53,7 +57,7 @@ Status prepare_random(AlgorithmObject *object, bool needs_init, Handler **handle
   if (!algorithm_object_is_live(object)) {
     return STATUS_BAD_RANDOM_OBJECT;
   }
-  Status status = prepare(object, HANDLER_RANDOM, needs_init, nullptr, nullptr, handler);
+  Status status = prepare(object, HANDLER_RANDOM, needs_init, KEY_OPTIONAL, nullptr, nullptr, handler);
   return status == STATUS_NOT_INITIALIZED ? STATUS_RANDOM_NOT_INITIALIZED : status;
 }
 
@@ -62,7 +66,7 @@ Status prepare_random(AlgorithmObject *object, bool needs_init, Handler **handle
 Status digest_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
                    const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_DIGEST, false, key, nullptr, &h);
+  Status status = prepare(object, HANDLER_DIGEST, false, KEY_OPTIONAL, key, nullptr, &h);
   return status != STATUS_OK
              ? status
              : finish_init(object, class_of<DigestHandlerClass>(h)->init(h, key, methods, cancel));
@@ -71,7 +75,7 @@ Status digest_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status digest_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                      const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_DIGEST, true, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_DIGEST, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK ? status
                              : class_of<DigestHandlerClass>(h)->update(h, data, len, cancel);
 }
@@ -79,7 +83,7 @@ Status digest_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status digest_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                     const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_DIGEST, true, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_DIGEST, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<DigestHandlerClass>(h)->final(h, out, out_len, max, cancel);
@@ -88,7 +92,7 @@ Status digest_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, ui
 Status encrypt_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
                     const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, false, key, nullptr, &h);
+  Status status = prepare(object, HANDLER_CIPHER, false, KEY_REQUIRED, key, nullptr, &h);
   return status != STATUS_OK ? status
                              : finish_init(object, class_of<CipherHandlerClass>(h)->encrypt_init(
                                                        h, key, methods, cancel));
@@ -97,7 +101,7 @@ Status encrypt_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status decrypt_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
                     const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, false, key, nullptr, &h);
+  Status status = prepare(object, HANDLER_CIPHER, false, KEY_REQUIRED, key, nullptr, &h);
   return status != STATUS_OK ? status
                              : finish_init(object, class_of<CipherHandlerClass>(h)->decrypt_init(
                                                        h, key, methods, cancel));
@@ -107,7 +111,7 @@ Status encrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
                       const uint8_t *in, uint32_t in_len, AlgorithmObject *random,
                       const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->encrypt_update(
                                    h, out, out_len, max, in, in_len, random, cancel);
@@ -117,7 +121,7 @@ Status decrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
                       const uint8_t *in, uint32_t in_len, AlgorithmObject *random,
                       const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->decrypt_update(
                                    h, out, out_len, max, in, in_len, random, cancel);
@@ -126,7 +130,7 @@ Status decrypt_update(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, 
 Status encrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                      AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->encrypt_final(h, out, out_len,
                                                                               max, random, cancel);
@@ -135,7 +139,7 @@ Status encrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, u
 Status decrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                      AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_CIPHER, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_CIPHER, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<CipherHandlerClass>(h)->decrypt_final(h, out, out_len,
                                                                               max, random, cancel);
@@ -144,7 +148,7 @@ Status decrypt_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, u
 Status sign_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
                  const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, false, key, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, false, KEY_REQUIRED, key, nullptr, &h);
   return status != STATUS_OK ? status
                              : finish_init(object, class_of<SignatureHandlerClass>(h)->sign_init(
                                                        h, key, methods, cancel));
@@ -153,7 +157,7 @@ Status sign_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status verify_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
                    const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, false, key, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, false, KEY_REQUIRED, key, nullptr, &h);
   return status != STATUS_OK ? status
                              : finish_init(object, class_of<SignatureHandlerClass>(h)->verify_init(
                                                        h, key, methods, cancel));
@@ -162,7 +166,7 @@ Status verify_init(AlgorithmObject *object, KeyObject *key, MethodList methods,
 Status sign_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                    const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<SignatureHandlerClass>(h)->sign_update(h, data, len, cancel);
@@ -171,7 +175,7 @@ Status sign_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status verify_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
                      const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : class_of<SignatureHandlerClass>(h)->verify_update(h, data, len, cancel);
@@ -180,7 +184,7 @@ Status verify_update(AlgorithmObject *object, const uint8_t *data, uint32_t len,
 Status sign_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint32_t max,
                   AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<SignatureHandlerClass>(h)->sign_final(h, out, out_len, max,
                                                                               random, cancel);
@@ -189,7 +193,7 @@ Status sign_final(AlgorithmObject *object, uint8_t *out, uint32_t *out_len, uint
 Status verify_final(AlgorithmObject *object, const uint8_t *signature, uint32_t len,
                     AlgorithmObject *random, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_SIGNATURE, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_SIGNATURE, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<SignatureHandlerClass>(h)->verify_final(
                                    h, signature, len, random, cancel);
@@ -221,7 +225,7 @@ Status random_generate(AlgorithmObject *object, uint8_t *out, uint32_t len,
 
 Status generate_init(AlgorithmObject *object, MethodList methods, const CancelCheck *cancel) {
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_KEYGEN, false, nullptr, nullptr, &h);
+  Status status = prepare(object, HANDLER_KEYGEN, false, KEY_OPTIONAL, nullptr, nullptr, &h);
   return status != STATUS_OK
              ? status
              : finish_init(object, class_of<KeyGenHandlerClass>(h)->init(h, methods, cancel));
@@ -237,7 +241,7 @@ Status generate_key_pair(AlgorithmObject *object, KeyObject *public_key, KeyObje
     return STATUS_BAD_KEY_OBJECT;
   }
   Handler *h = nullptr;
-  Status status = prepare(object, HANDLER_KEYGEN, true, nullptr, random, &h);
+  Status status = prepare(object, HANDLER_KEYGEN, true, KEY_OPTIONAL, nullptr, random, &h);
   return status != STATUS_OK ? status
                              : class_of<KeyGenHandlerClass>(h)->generate_key_pair(
                                    h, public_key, private_key, random, cancel);

@@ -2,12 +2,15 @@
 //
 // Every operation checks, in order: the algorithm object
 // (STATUS_BAD_ALGORITHM_OBJECT; the random operations STATUS_BAD_RANDOM_OBJECT);
-// then a key passed to it (STATUS_BAD_KEY_OBJECT; a null key is accepted where
-// the key is optional) or a random object (STATUS_BAD_RANDOM_OBJECT; null
+// then a key passed to it (STATUS_BAD_KEY_OBJECT; a null key is accepted only
+// by digest_init, every other init needs one) or a random object (STATUS_BAD_RANDOM_OBJECT; null
 // accepted); then the handler (STATUS_NO_ALGORITHM when none,
 // STATUS_WRONG_OPERATION when it is not a framework handler or not of the
-// operation's kind); then, except for inits, that an init succeeded
-// (STATUS_NOT_INITIALIZED; the random operations STATUS_RANDOM_NOT_INITIALIZED).
+// operation's kind); then, except for inits, that an init succeeded and left
+// an engine bound (STATUS_NOT_INITIALIZED; the random operations
+// STATUS_RANDOM_NOT_INITIALIZED). A repeated init that fails may have
+// unbound the handler: the flag stays set, but the operations then refuse
+// with the same status instead of calling an engine without a context.
 // Then the handler's slot runs and its status is returned. An init sets the
 // initialized flag on success and leaves it as it was on failure; finals do not
 // clear it. |cancel| may be null.

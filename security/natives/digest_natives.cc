@@ -115,15 +115,25 @@ void SHA1_nativeConstructor(Handle *self) {
   set_field_pointer(self, kDigestField, state);
 }
 
-void SHA1_nativeUpdateByte(Handle *self, int32_t b) {
+// The state of a SHA1 object, or null after posting STATUS_NOT_INITIALIZED
+// when it has none (its construction failed, or it was finalized).
+Sha1State *live_sha1_state(const Handle *self) {
   Sha1State *state = sha1_state(self);
+  if (state == nullptr) {
+    raise_security_error(STATUS_NOT_INITIALIZED);
+  }
+  return state;
+}
+
+void SHA1_nativeUpdateByte(Handle *self, int32_t b) {
+  Sha1State *state = live_sha1_state(self);
   if (state != nullptr) {
     sha1_update_byte(state, (uint8_t)b);
   }
 }
 
 void SHA1_nativeUpdateBytes(Handle *self, Handle *data, int32_t offset, int32_t length) {
-  Sha1State *state = sha1_state(self);
+  Sha1State *state = live_sha1_state(self);
   if (state == nullptr || !byte_range_is_valid(data, offset, length)) {
     return;
   }
@@ -131,7 +141,7 @@ void SHA1_nativeUpdateBytes(Handle *self, Handle *data, int32_t offset, int32_t 
 }
 
 Handle *SHA1_nativeDigest(Handle *self) {
-  Sha1State *state = sha1_state(self);
+  Sha1State *state = live_sha1_state(self);
   if (state == nullptr) {
     return nullptr;
   }
@@ -143,7 +153,7 @@ Handle *SHA1_nativeDigest(Handle *self) {
 }
 
 void SHA1_nativeReset(Handle *self) {
-  Sha1State *state = sha1_state(self);
+  Sha1State *state = live_sha1_state(self);
   if (state != nullptr) {
     sha1_init(state);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "security/catalogue/algorithms.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/handler.h"
 #include "security/framework/memory.h"
 #include "security/framework/operations.h"
@@ -333,58 +334,38 @@ TEST_F(DigestNatives, DigestTooLongForItsBufferReports536AtLine92) {
   call_stub(kMd5.finalize, self);
 }
 
-// Every allocation of MD5's constructor fails in turn: the located 518 for
-// the step that failed, the field null, nothing leaked.
+// Every allocation of MD5's constructor fails in turn: the located 518 of
+// the step that failed, the field null, nothing leaked. The first allocation
+// is the object (line 136), the next ones belong to setting the info (141)
+// and then to the init's context (142).
 TEST_F(DigestNatives, Md5ConstructorSurvivesEveryAllocationFailure) {
-  bool succeeded = false;
-  for (long n = 1; !succeeded && n < 100; n++) {
-    SCOPED_TRACE("failing allocation " + std::to_string(n));
-    Handle *self = javai_new_object(kObjectCells);
-    cinder_testing_fail_allocation(n);
-    call_stub(kMd5.construct, self);
-    const bool failed = cinder_testing_allocation_failed();
-    cinder_testing_fail_allocation(0);
-    if (!failed) {
-      succeeded = true;
-      expect_no_exception();
-      EXPECT_EQ(digest(kMd5, self), kMd5Empty);
-      call_stub(kMd5.finalize, self);
-      break;
-    }
-    std::optional<PendingException> e = javai_take_exception();
-    ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->class_name, "java/security/SignatureException");
-    const bool known_line = e->message == located(136, 518) || e->message == located(141, 518) ||
-                            e->message == located(142, 518);
-    EXPECT_TRUE(known_line) << e->message.value_or("(none)");
-    EXPECT_EQ(field(self), 0u);
-    EXPECT_EQ(cinder_testing_live_blocks(), live_before_);
-  }
-  EXPECT_TRUE(succeeded);
-}
-
-TEST_F(DigestNatives, Md5ConstructorFailuresReportEachStep) {
-  // The first allocation is the object (line 136); the next ones belong to
-  // setting the info (141) and then to the init's context (142).
   std::vector<std::string> seen;
-  for (long n = 1;; n++) {
-    Handle *self = javai_new_object(kObjectCells);
-    cinder_testing_fail_allocation(n);
-    call_stub(kMd5.construct, self);
-    const bool failed = cinder_testing_allocation_failed();
-    cinder_testing_fail_allocation(0);
-    if (!failed) {
-      call_stub(kMd5.finalize, self);
-      break;
-    }
-    std::string message = javai_take_exception()->message.value_or("");
-    if (seen.empty() || seen.back() != message) seen.push_back(message);
-  }
+  Handle *self = nullptr;
+  run_allocation_failure_loop(
+      [&] {
+        self = javai_new_object(kObjectCells);
+        call_stub(kMd5.construct, self);
+        if (field(self) == 0) {
+          return false;
+        }
+        expect_no_exception();
+        const bool digests = digest(kMd5, self) == kMd5Empty;
+        call_stub(kMd5.finalize, self);
+        return digests;
+      },
+      [&] {
+        EXPECT_EQ(field(self), 0u);
+        std::optional<PendingException> e = javai_take_exception();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->class_name, "java/security/SignatureException");
+        const std::string message = e->message.value_or("(none)");
+        if (seen.empty() || seen.back() != message) seen.push_back(message);
+      });
   EXPECT_EQ(seen, (std::vector<std::string>{located(136, 518), located(141, 518),
                                             located(142, 518)}));
 }
 
-TEST_F(DigestNatives, Sha1ConstructorWithoutMemoryPostsOutOfMemoryAndTheRestDoNothing) {
+TEST_F(DigestNatives, Sha1WithoutStateReports514) {
   Handle *self = javai_new_object(kObjectCells);
   cinder_testing_fail_allocation(1);
   call_stub(kSha1.construct, self);
@@ -392,11 +373,16 @@ TEST_F(DigestNatives, Sha1ConstructorWithoutMemoryPostsOutOfMemoryAndTheRestDoNo
   expect_exception("java/lang/OutOfMemoryException", std::nullopt);
   EXPECT_EQ(field(self), 0u);
   Handle *array = javai_new_byte_array(bytes_of("abc"));
+  const std::string not_initialized = "CINDER error 514";
   call_stub(kSha1.update_byte, self, {int_arg(1)});
+  expect_exception("java/lang/SecurityException", not_initialized);
   update_bytes(kSha1, self, array, 0, 3);
+  expect_exception("java/lang/SecurityException", not_initialized);
   call_stub(kSha1.reset, self);
+  expect_exception("java/lang/SecurityException", not_initialized);
   const long array_calls = javai_array_alloc_calls();
   EXPECT_EQ(digest(kSha1, self), "(null)");
+  expect_exception("java/lang/SecurityException", not_initialized);
   EXPECT_EQ(javai_array_alloc_calls(), array_calls);
   call_stub(kSha1.finalize, self);
   expect_no_exception();

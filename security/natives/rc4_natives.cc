@@ -1,7 +1,5 @@
 // The CipherRC4 natives: one RC4 algorithm object and its key object per Java
 // object, transforming byte ranges in place.
-#include <string.h>
-
 #include "security/catalogue/algorithms.h"
 #include "security/catalogue/generator_methods.h"
 #include "security/framework/key_types.h"
@@ -14,6 +12,7 @@ namespace {
 
 constexpr size_t kCipherField = 0;
 constexpr size_t kKeyField = 8;
+// The most octets one xor call transforms.
 constexpr uint32_t kTransferLength = 32768;
 
 void release_rc4_objects(Handle *self) {
@@ -51,22 +50,22 @@ void CipherRC4_nativeInit(Handle *self, Handle *key_bytes) {
   set_field_pointer(self, kKeyField, key);
 }
 
+// The range is transformed in place: the engine refuses a length above the
+// transfer limit or an uninitialised context before it writes anything, so a
+// failure still leaves the data untouched, and no copy of the plaintext or
+// the key stream is left in a buffer of ours.
 void CipherRC4_xor(Handle *self, Handle *data, int32_t offset, int32_t length) {
   if (!byte_range_is_valid(data, offset, length)) {
     return;
   }
-  uint8_t transfer[kTransferLength];
   uint32_t len = 0;
   uint8_t *bytes = byte_array_data(data) + offset;
   const Status status =
-      encrypt_update(static_cast<AlgorithmObject *>(get_field_pointer(self, kCipherField)),
-                     transfer, &len, sizeof transfer, bytes, (uint32_t)length, nullptr, nullptr);
+      encrypt_update(static_cast<AlgorithmObject *>(get_field_pointer(self, kCipherField)), bytes,
+                     &len, kTransferLength, bytes, (uint32_t)length, nullptr, nullptr);
   if (status != STATUS_OK) {
     raise_security_error(status);
-    return;
   }
-  memcpy(bytes, transfer, len);
-  cinder_wipe(transfer, len);
 }
 
 }  // namespace

@@ -44,12 +44,16 @@ int32_t RSAPrivateKey_native_init(Handle *self, Handle *encoded) {
   release_owned_key(self);
   set_long_field_pointer(self, kKeyObjectField, key);
   set_int_field(self, kKeyPresentField, 1);
-  void *value = nullptr;
-  if ((status = get_key_info(&value, key, KEY_RSA_PRIVATE_PAIR)) != STATUS_OK) {
+  // Every representation a later call asks for is derived here, while the key
+  // is still this thread's alone: a derivation pushes into the key's store,
+  // and a key shared by threads must never change after it is loaded.
+  void *pair = nullptr, *public_value = nullptr;
+  if ((status = get_key_info(&pair, key, KEY_RSA_PRIVATE_PAIR)) != STATUS_OK ||
+      (status = get_key_info(&public_value, key, KEY_RSA_PUBLIC)) != STATUS_OK) {
     raise_security_error(status);
     return 0;
   }
-  return (int32_t)(8 * static_cast<RsaPrivatePairValue *>(value)->modulus.len);
+  return (int32_t)(8 * static_cast<RsaPrivatePairValue *>(pair)->modulus.len);
 }
 
 void RSAPublicKey_native_init(Handle *self, Handle *modulus, Handle *exponent) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/memory.h"
 #include "security/natives/rsa_natives_testing.h"
 
@@ -198,7 +199,10 @@ TEST_F(RsaNatives, EmberSigArgumentChecks) {
     for (Stub update : {Java_quill_security_ember_EmberSig_updateSign_stub,
                         Java_quill_security_ember_EmberSig_updateVerify_stub}) {
       call_stub(update, sig, {ref_arg(row.array), int_arg(row.offset), int_arg(row.length)});
-      if (row.want == nullptr) {
+      if (row.want == nullptr && update == Java_quill_security_ember_EmberSig_updateVerify_stub) {
+        // Arguments pass; the object was initialised for signing.
+        expect_exception("java/lang/SecurityException", cinder_error(514));
+      } else if (row.want == nullptr) {
         expect_no_exception();
       } else {
         expect_exception(row.want, kNoMessage);
@@ -420,31 +424,20 @@ TEST_F(RsaNatives, GenKeys) {
 void expect_clean_native_failures(const std::function<bool()> &call,
                                   const std::function<void()> &release,
                                   bool silent_failure_allowed = false) {
-  const long live = cinder_testing_live_blocks();
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
-    cinder_testing_reset_counters();
-    cinder_testing_fail_allocation(n);
-    const bool succeeded = call();
-    const bool failed = cinder_testing_allocation_failed();
-    cinder_testing_fail_allocation(0);
-    release();
-    EXPECT_EQ(cinder_testing_live_blocks(), live);
-    EXPECT_EQ(cinder_testing_unwiped_releases(), 0);
-    if (!failed) {
-      EXPECT_TRUE(succeeded);
-      expect_no_exception();
-      return;
-    }
-    EXPECT_FALSE(succeeded);
-    if (!(silent_failure_allowed && javai_exceptions_posted() == 0)) {
-      expect_exception("java/lang/SecurityException", cinder_error(518));
-    }
-    if (n > 2000) {
-      ADD_FAILURE() << "no end";
-      return;
-    }
-  }
+  run_allocation_failure_loop(
+      [&] {
+        const bool succeeded = call();
+        release();
+        if (succeeded) {
+          expect_no_exception();
+        }
+        return succeeded;
+      },
+      [&] {
+        if (!(silent_failure_allowed && javai_exceptions_posted() == 0)) {
+          expect_exception("java/lang/SecurityException", cinder_error(518));
+        }
+      });
 }
 
 TEST_F(RsaNatives, EveryAllocationFailure) {

@@ -83,16 +83,16 @@ Handle *EmberSig_doSign(Handle *self, int32_t maximum) {
                                                              : kSignBufferLength;
   uint8_t signature[kSignBufferLength];
   uint32_t len = 0;
+  Handle *result = nullptr;
   const Status status = sign_final(object_in(self, kSignatureField), signature, &len, max,
                                    object_in(self, kRandomField), nullptr);
   if (status != STATUS_OK) {
     raise_security_error(status);
-    return nullptr;
-  }
-  Handle *result = new_byte_array_result(signature, len);
-  if (result != nullptr) {
+  } else if ((result = new_byte_array_result(signature, len)) != nullptr) {
     release_sig_objects(self);
   }
+  // The buffer may hold a partial result of a failed private-key operation.
+  cinder_wipe(signature, sizeof signature);
   return result;
 }
 
@@ -119,11 +119,14 @@ Handle *RSASignature_sign(Handle *data, Handle *private_key) {
                                        METHODS_RSA_SIGNATURE, byte_array_data(data),
                                        array_length(data), nullptr, signature, sizeof signature,
                                        &len);
+  Handle *result = nullptr;
   if (status != STATUS_OK) {
     raise_security_error(status);
-    return nullptr;
+  } else {
+    result = new_byte_array_result(signature, len);
   }
-  return new_byte_array_result(signature, len);
+  cinder_wipe(signature, sizeof signature);
+  return result;
 }
 
 Handle *RSASignature_XXXverify(Handle *public_key, Handle *signature) {
@@ -137,11 +140,14 @@ Handle *RSASignature_XXXverify(Handle *public_key, Handle *signature) {
                                        METHODS_RSA_SIGNATURE, byte_array_data(signature),
                                        array_length(signature), nullptr, data, sizeof data,
                                        &len);
+  Handle *result = nullptr;
   if (status != STATUS_OK) {
     raise_security_error(status);
-    return nullptr;
+  } else {
+    result = new_byte_array_result(data, len);
   }
-  return new_byte_array_result(data, len);
+  cinder_wipe(data, sizeof data);
+  return result;
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ TEST_F(AuthStoreEndToEnd, ToolAskingTwiceForARestartRunsThreeTimesAndEndsWithZer
   environment_["CLASSPATH"] = "/opt/extra.jar";
   ProgramResult result = run({"-add", "alice"}, "255 255 0");
   EXPECT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(result.errors, "");
+  const std::string pause = "Program " + top_ + "/jdk/bin/java asked for a restart less than "
+                            "10 s after it started; waiting ";
+  EXPECT_EQ(result.errors, pause + "1 s before starting it again\n" + pause +
+                               "2 s before starting it again\n");
   ASSERT_EQ(fake_java_runs(records_), 3);
   const Strings want = {top_ + "/jdk/bin/java", "quill.security.Login", "quill.security.AuthGUI",
                         "com.quill.server.admin.security.AuthStore", root_ + "/bin/../keys",

@@ -194,14 +194,21 @@ TEST_F(AuthStoreTest, RestartsWhileTheToolEndsWith255) {
     size_t want_starts;
     std::string want_error;
   };
+  auto pause = [](const char *seconds) {
+    return "Program C:\\java\\bin\\java.exe asked for a restart less than 10 s after it "
+           "started; waiting " + std::string(seconds) + " s before starting it again\n";
+  };
   const Case cases[] = {
-      {"255 255 0", {Script::exiting(255), Script::exiting(255), Script::exiting(0)}, 0, 3, ""},
-      {"255 then 3", {Script::exiting(255), Script::exiting(3)}, 3, 2, ""},
+      // quick restarts are paced: 1 s, then 2 s
+      {"255 255 0", {Script::exiting(255), Script::exiting(255), Script::exiting(0)}, 0, 3,
+       pause("1") + pause("2")},
+      // after a long run, at once
+      {"255 then 3", {Script::running_for(20000, 255), Script::exiting(3)}, 3, 2, ""},
       {"cannot be created", {Script::not_created(EACCES)}, 1, 1,
        "C:\\java\\bin\\java.exe: Permission denied\n"},
       // A failed start after a restart still ends the loop.
       {"255 then cannot be created", {Script::exiting(255), Script::not_created(ENOMEM)}, 1, 2,
-       "C:\\java\\bin\\java.exe: Cannot allocate memory\n"},
+       pause("1") + "C:\\java\\bin\\java.exe: Cannot allocate memory\n"},
   };
   host.environment["JAVA_HOME"] = "C:\\java";
   for (const Case &row : cases) {
@@ -213,6 +220,10 @@ TEST_F(AuthStoreTest, RestartsWhileTheToolEndsWith255) {
     ASSERT_EQ(host.launches.size(), row.want_starts);
     for (const FakeHost::Launch &launch : host.launches) {
       EXPECT_EQ(launch.vector, host.launches[0].vector);
+    }
+    if (row.want_starts == 3) {  // the pauses went by before the starts
+      EXPECT_EQ(host.launches[1].at_ms - host.launches[0].at_ms, 1000);
+      EXPECT_EQ(host.launches[2].at_ms - host.launches[1].at_ms, 2000);
     }
     EXPECT_EQ(host.error_output, row.want_error);
   }

@@ -1,5 +1,6 @@
 // dsnsweep end to end: the real program and unixODBC's installer over an
 // odbcinst.ini and odbc.ini of the test's own (ODBCSYSINI points at them).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <odbcinst.h>
@@ -54,10 +55,11 @@ class Dsnsweep : public ::testing::Test {
     return data_sources().find("[" + dsn + "]") != std::string::npos;
   }
 
-  // Runs the program with the test's ODBC files and |extra| environment
+  // Runs |program| with the test's ODBC files and |extra| environment
   // entries ("NAME=value"), capturing both output streams.
   Outcome run(const std::vector<std::string> &extra = {},
-              const std::vector<std::string> &args = {}) {
+              const std::vector<std::string> &args = {},
+              const char *program = DSNSWEEP_PROGRAM) {
     std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
     pid_t child = fork();
     if (child == 0) {
@@ -65,18 +67,17 @@ class Dsnsweep : public ::testing::Test {
       setenv("HOME", dir_.c_str(), 1);  // no user data sources of the machine's
       unsetenv("ODBCINSTINI");
       unsetenv("ODBCINI");
-      unsetenv("DSNSWEEP_ODBCINST_LIBRARY");
       for (const std::string &entry : extra) {
         putenv(const_cast<char *>(entry.c_str()));
       }
       dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-      std::vector<char *> argv = {const_cast<char *>(DSNSWEEP_PROGRAM)};
+      std::vector<char *> argv = {const_cast<char *>(program)};
       for (const std::string &arg : args) {
         argv.push_back(const_cast<char *>(arg.c_str()));
       }
       argv.push_back(nullptr);
-      execv(DSNSWEEP_PROGRAM, argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
     int status = -1;
@@ -153,7 +154,7 @@ TEST_F(Dsnsweep, UserDataSourcesAreLeftAlone) {
 TEST_F(Dsnsweep, MissingInstallerIsReportedOncePerRequest) {
   const char *data = "[pelta]\nDriver = SQL Server\n\n[lumometa]\nDriver = SQL Server\n";
   write_data_sources(data);
-  Outcome result = run({"DSNSWEEP_ODBCINST_LIBRARY=/nonexistent/libodbcinst.so.2"});
+  Outcome result = run({}, {}, DSNSWEEP_MISSING_INSTALLER_PROGRAM);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   std::string line = std::string(kInstallerErrorTitle) + ": " + kInstallerMissingText + "\n";
@@ -166,11 +167,32 @@ TEST_F(Dsnsweep, MissingInstallerIsReportedOncePerRequest) {
 
 TEST_F(Dsnsweep, LibraryWithoutTheInstallerCallsCountsAsMissing) {
   write_data_sources("[pelta]\nDriver = SQL Server\n");
-  Outcome result = run({"DSNSWEEP_ODBCINST_LIBRARY=libc.so.6"});
+  Outcome result = run({}, {}, DSNSWEEP_LIBC_INSTALLER_PROGRAM);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2);
   EXPECT_TRUE(defines("pelta"));
+}
+
+// The program used to take its installer from this variable; run as root
+// (sudo -E, an installer script) that was someone else's code as root.
+TEST_F(Dsnsweep, InstallerNamedByTheEnvironmentIsNeverLoaded) {
+  std::string marker = (dir_ / "marker").string();
+  write_data_sources("[pelta]\nDriver = SQL Server\n");
+  Outcome result = run({"DSNSWEEP_ODBCINST_LIBRARY=" DSNSWEEP_MARKER_LIBRARY,
+                        "DSNSWEEP_TEST_MARKER=" + marker});
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the library named by the environment was loaded";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kPeltaMessage) << "the system's installer did the work";
+  EXPECT_EQ(result.err, "");
+
+  // The marker library does leave its marker when it is loaded.
+  setenv("DSNSWEEP_TEST_MARKER", marker.c_str(), 1);
+  void *library = dlopen(DSNSWEEP_MARKER_LIBRARY, RTLD_NOW);
+  unsetenv("DSNSWEEP_TEST_MARKER");
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  dlclose(library);
 }
 
 TEST(DsnsweepAttributes, FindsTheKeywordInTheList) {

@@ -1,9 +1,11 @@
 // dsnsweep: removes the installation's two ODBC system data sources and says
 // which it removed. Arguments are ignored; the exit status is always 0.
-// DSNSWEEP_ODBCINST_LIBRARY names another installer library to load in place
-// of libodbcinst.so.2 (a path or a name on the loader's search path).
+//
+// It runs as root to edit the system's odbc.ini, so the installer library is
+// fixed when the program is built: DSNSWEEP_INSTALLER_LIBRARY, by default
+// libodbcinst.so.2 from the system's library path. Nothing in the environment
+// names another one (test builds of the program set their own at build time).
 #include <stdio.h>
-#include <stdlib.h>
 
 #include "tools/dsnsweep/config_data_source.h"
 #include "tools/dsnsweep/odbc_installer.h"
@@ -21,13 +23,14 @@ const RemovalRequest kRequests[] = {
     {"SQL Server", "DSN=lumometa\0", "Succeed removing lumometa data source!\n"},
 };
 
+#ifndef DSNSWEEP_INSTALLER_LIBRARY
+#define DSNSWEEP_INSTALLER_LIBRARY kOdbcInstallerLibrary
+#endif
+
 }  // namespace
 
 int main() {
-  const char *library = getenv("DSNSWEEP_ODBCINST_LIBRARY");
-  if (library == nullptr || library[0] == '\0') {
-    library = kOdbcInstallerLibrary;
-  }
+  const char *library = DSNSWEEP_INSTALLER_LIBRARY;
   for (const RemovalRequest &request : kRequests) {
     if (config_data_source(library, ODBC_REMOVE_SYS_DSN, request.driver, request.attributes)) {
       fputs(request.message, stdout);

@@ -57,11 +57,12 @@ TEST_F(SkiffJdkEndToEnd, SkiffGetsTheJdkVectorAndIsRestartedOn255) {
     if (row.keys_file) {
       std::ofstream(root_ + "/keys") << "";
     }
-    ProgramResult result = run({"-jre"}, "255 255 0");
+    ProgramResult result = run({"-jre"}, "255 0");
     EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.errors, "");
-    ASSERT_EQ(fake_java_runs(records_), 3);
-    for (int run_index = 0; run_index < 3; run_index++) {
+    EXPECT_EQ(result.errors, "Program " + root + "/bin/skiff asked for a restart less than 10 s "
+                             "after it started; waiting 1 s before starting it again\n");
+    ASSERT_EQ(fake_java_runs(records_), 2);
+    for (int run_index = 0; run_index < 2; run_index++) {
       SCOPED_TRACE(run_index);
       EXPECT_EQ(fake_java_record(records_, run_index, "arg"), row.want_arguments);
       EXPECT_EQ(fake_java_record(records_, run_index, "cwd"), Strings{root_});

@@ -83,13 +83,15 @@ TEST_F(SkiffJdkTest, WithoutShortFormsTheLongPathIsStartedAndAMissingPathIsAdded
 
 TEST_F(SkiffJdkTest, RestartsSkiffWhileItEndsWith255) {
   using Script = FakeHost::ChildScript;
-  host.children = {Script::exiting(255), Script::exiting(255), Script::exiting(0)};
+  // skiff itself runs long: restarted at once
+  host.children = {Script::running_for(20000, 255), Script::running_for(20000, 255),
+                   Script::exiting(0)};
   EXPECT_EQ(run({"-norestart"}), 0);
   ASSERT_EQ(host.launches.size(), 3u);
   EXPECT_EQ(host.launches[2].vector, host.launches[0].vector);
 
   host.launches.clear();
-  host.children = {Script::exiting(255), Script::not_created(EACCES)};
+  host.children = {Script::running_for(20000, 255), Script::not_created(EACCES)};
   EXPECT_EQ(run({"-norestart"}), 1);
   EXPECT_EQ(host.launches.size(), 2u);
   EXPECT_EQ(host.error_output, kShortSkiff + ": Permission denied\n");

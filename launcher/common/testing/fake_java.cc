@@ -1,8 +1,11 @@
 // fake_java: stands in for a Java launcher in end-to-end tests.
 // FAKE_JAVA_DIR names a directory holding "statuses": one word per run, an exit
-// status or "hang" (wait until killed); the last word repeats. Each run takes the next
-// free index N and writes DIR/run-N: its pid, directory, SIGINT disposition, argv,
-// environment and the server's session key file as it found it, then behaves as told.
+// status, "hang" (wait until a signal ends it), "deaf" (hang, ignoring SIGTERM too) or
+// "serve" (run until a stop command has run, then exit 0); the last word repeats. Each
+// run takes the next free index N and writes DIR/run-N: its pid, directory, SIGINT
+// disposition, argv, environment and the server's session key file (content, mode,
+// owner) as it found it, then behaves as told; except that a run given "-stop -sk" is
+// a stop command, which leaves DIR/stop-request and exits 0.
 // With FAKE_JAVA_TAKE_KEY set it deletes the key file after reading it, so the next
 // run sees a key file only when one was written again.
 #include <fcntl.h>
@@ -61,13 +64,16 @@ int main(int argc, char **argv) {
   for (char **entry = environ; *entry != nullptr; entry++) {
     record << "env " << *entry << "\n";
   }
-  std::ifstream key_file("sk.txt");
   struct stat key_info;
-  if (key_file && stat("sk.txt", &key_info) == 0) {
+  std::ifstream key_file;
+  if (lstat("sk.txt", &key_info) == 0 && S_ISREG(key_info.st_mode)) {
+    key_file.open("sk.txt");
+  }
+  if (key_file.is_open()) {
     std::string key((std::istreambuf_iterator<char>(key_file)), std::istreambuf_iterator<char>());
     char mode[8];
     snprintf(mode, sizeof mode, "%o", key_info.st_mode & 0777);
-    record << "sk " << key << "\nskmode " << mode << "\n";
+    record << "sk " << key << "\nskmode " << mode << "\nskuid " << key_info.st_uid << "\n";
     if (getenv("FAKE_JAVA_TAKE_KEY") != nullptr) {
       unlink("sk.txt");
     }
@@ -81,11 +87,27 @@ int main(int argc, char **argv) {
     rename((record_path + ".tmp").c_str(), record_path.c_str());  // complete records only
   }
 
+  const std::string stop_request = std::string(dir) + "/stop-request";
+  for (int i = 1; i < argc; i++) {
+    if (std::string(argv[i]) == "-stop" && i + 1 < argc && std::string(argv[i + 1]) == "-sk") {
+      close(open(stop_request.c_str(), O_WRONLY | O_CREAT, 0644));
+      return 0;
+    }
+  }
   std::string word = statuses.empty() ? "0" : statuses[std::min<size_t>(run, statuses.size() - 1)];
-  if (word == "hang") {
+  if (word == "deaf") {
+    signal(SIGTERM, SIG_IGN);
+  }
+  if (word == "hang" || word == "deaf") {
     while (true) {
       pause();
     }
+  }
+  if (word == "serve") {
+    while (access(stop_request.c_str(), F_OK) != 0) {
+      usleep(20000);
+    }
+    return 0;
   }
   return atoi(word.c_str());
 }

@@ -1,0 +1,68 @@
+package quill.security.ember;
+
+import java.util.function.Function;
+
+/**
+ * A message digest computed natively. Close it when done (a Cleaner releases it otherwise).
+ * The public methods are synchronized, so concurrent use of one object gives serialised
+ * results.
+ */
+public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
+    /** The native digest state (field at offset 8 of the native layout). */
+    static final class State {
+        long digest;
+    }
+
+    EmberDigest(Function<State, EmberDigest> carrier) {
+        super(new State(), carrier);
+    }
+
+    EmberDigest(State state) {
+        super(state);
+    }
+
+    static native void initIDs();
+
+    native void nativeUpdateByte(int b);
+
+    native void nativeUpdateBytes(byte[] data, int offset, int length);
+
+    native byte[] nativeDigest();
+
+    native void nativeReset();
+
+    native void nativeFinalize();
+
+    @Override
+    final void release() {
+        nativeFinalize();
+    }
+
+    /** Adds the low 8 bits of {@code b}. */
+    public synchronized void update(int b) {
+        checkOpen();
+        nativeUpdateByte(b);
+    }
+
+    /** Adds {@code length} octets of {@code data} from {@code offset}. */
+    public synchronized void update(byte[] data, int offset, int length) {
+        checkOpen();
+        Guard.checkRange(data, offset, length);
+        nativeUpdateBytes(data, offset, length);
+    }
+
+    /** Returns the digest of everything added since the last digest or reset, and resets. */
+    public synchronized byte[] digest() {
+        checkOpen();
+        return nativeDigest();
+    }
+
+    /** Discards everything added since the last digest or reset. */
+    public synchronized void reset() {
+        checkOpen();
+        nativeReset();
+    }
+
+    /** Returns the length of the digest in octets. */
+    public abstract int getDigestLength();
+}

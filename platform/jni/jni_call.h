@@ -1,0 +1,144 @@
+// jni_call.h: one JNI native call run as a kit library call. A BridgeCall owns the call
+// frame; the helpers present Java values in it and, after the library's stub returns,
+// carry back what the library stored, made and posted. Order within a call: present
+// everything (JNI calls), borrow bulk arrays in place last (no JNI call while borrowed),
+// run the stub, release the borrows, store fields back, convert results, then finish(),
+// the one place that throws what the library posted.
+#ifndef KIT_PLATFORM_JNI_JNI_CALL_H
+#define KIT_PLATFORM_JNI_JNI_CALL_H
+
+#include <jni.h>
+
+#include <vector>
+
+#include "platform/jni/call_frame.h"
+
+namespace jni_bridge {
+
+// The exception classes the libraries post, held as global references from JNI_OnLoad so
+// that throwing needs no lookup.
+class ThrownClasses {
+ public:
+  // load makes the references; false when a class is missing (a JNI exception is pending).
+  bool load(JNIEnv *env);
+  // throw_posted throws |posted| in |env|'s thread.
+  void throw_posted(JNIEnv *env, const PostedException &posted) const;
+  void throw_out_of_memory(JNIEnv *env) const;
+
+ private:
+  struct Known {
+    const char *name;
+    jclass cls;
+  };
+  Known known_[5] = {{"java/lang/SecurityException", nullptr},
+                     {"java/security/SignatureException", nullptr},
+                     {"java/lang/NullPointerException", nullptr},
+                     {"java/lang/IndexOutOfBoundsException", nullptr},
+                     {"java/lang/OutOfMemoryError", nullptr}};
+};
+
+// A field the bridge reads or writes, looked up by name once.
+struct FieldLookup {
+  jfieldID *id;
+  const char *java_class;  // slash-separated
+  const char *name;
+  const char *signature;
+};
+
+// on_load is the body of a bridge's JNI_OnLoad: it looks the fields up and makes the
+// exception classes. Looking a class up initialises it, so the Java classes keep their
+// initialisers free of anything that waits for the library being loaded.
+jint on_load(JavaVM *vm, const FieldLookup *fields, size_t count, ThrownClasses *thrown);
+
+class BridgeCall {
+ public:
+  BridgeCall(JNIEnv *env, const ThrownClasses &thrown);
+  BridgeCall(const BridgeCall &) = delete;
+  BridgeCall &operator=(const BridgeCall &) = delete;
+
+  JNIEnv *env() const { return env_; }
+  CallFrame *frame() { return &frame_; }
+  // ok is false once a JNI call has failed (its exception pending): stop presenting.
+  bool ok() const { return !env_->ExceptionCheck(); }
+
+  // bytes_copy presents |array| by a copy of its elements that the library may read;
+  // null for a null array. Never written back.
+  Handle *bytes_copy(jbyteArray array);
+  // string presents the String |string| (null for null).
+  Handle *string(jstring string);
+  // string_array presents the String[] |array| (null for null).
+  Handle *string_array(jobjectArray array);
+
+  // java_value returns the Java value of a handle the library returned or stored: a new
+  // byte[] or String for what it made, the presented value for what it was given, null
+  // for null. Null also when the conversion failed (a JNI exception is then pending).
+  jobject java_value(Handle *handle);
+
+  // finish throws what the library posted, unless a JNI exception is pending already.
+  void finish();
+
+ private:
+  JNIEnv *env_;
+  const ThrownClasses &thrown_;
+  CallFrame frame_;
+};
+
+// A byte[] borrowed in place for the length of the stub call (bulk data). Released on
+// destruction: mode 0 (elements written back) only when |written|, JNI_ABORT otherwise.
+class CriticalBytes {
+ public:
+  CriticalBytes(BridgeCall *call, jbyteArray array, bool written);
+  ~CriticalBytes();
+  CriticalBytes(const CriticalBytes &) = delete;
+  CriticalBytes &operator=(const CriticalBytes &) = delete;
+
+  // handle is null for a null array or when borrowing failed (see failed).
+  Handle *handle() const { return handle_; }
+  bool failed() const { return array_ != nullptr && elements_ == nullptr; }
+
+ private:
+  JNIEnv *env_;
+  jbyteArray array_;
+  void *elements_ = nullptr;
+  bool written_;
+  Handle *handle_ = nullptr;
+};
+
+// A Java field the library sees as a cell: a long holding a native pointer, or an int.
+struct CellField {
+  size_t offset;  // byte offset of the 32-bit layout
+  jfieldID id;
+  bool is_long;
+};
+
+// The fields of |holder| presented as an object's cells; store() writes back every cell
+// the library changed.
+class PresentedFields {
+ public:
+  static constexpr size_t kMaxFields = 2;
+
+  template <size_t N>
+  PresentedFields(BridgeCall *call, jobject holder, const CellField (&fields)[N])
+      : PresentedFields(call, holder, fields, N) {
+    static_assert(N <= kMaxFields, "more fields than a presented holder keeps");
+  }
+  Handle *handle() const { return handle_; }
+  void store();
+
+ private:
+  JNIEnv *env_;
+  jobject holder_;
+  CellField fields_[kMaxFields];
+  Slot presented_[kMaxFields];
+  size_t count_ = 0;
+  Handle *handle_;
+
+  PresentedFields(BridgeCall *call, jobject holder, const CellField *fields, size_t count);
+};
+
+// cell returns the cell of the field at byte offset |offset| of a presented object.
+inline Slot &cell(Handle *object, size_t offset) { return *field_cell(object, offset); }
+
+}  // namespace jni_bridge
+
+#endif  // KIT_PLATFORM_JNI_JNI_CALL_H

@@ -1,0 +1,87 @@
+// The digest algorithm identifier records: the AlgorithmIdentifier of a
+// DigestInfo (RFC 8017 section 9.2), checked when decoded and encoded from
+// the record.
+#include "security/catalogue/digest_id.h"
+
+#include <string.h>
+
+#include "security/codec/ber_templates.h"
+#include "security/framework/info_store.h"
+#include "security/framework/memory.h"
+
+namespace {
+
+const DigestIdParams *digest_id_params(const AlgorithmInfoType *record) {
+  return static_cast<const DigestIdParams *>(record->params);
+}
+
+Status digest_id_set(const AlgorithmInfoType *record, AlgorithmObject *object, const void *info) {
+  const DigestIdParams *id = digest_id_params(record);
+  const Item *encoded = static_cast<const Item *>(info);
+  if (encoded == nullptr || encoded->data == nullptr) {
+    return STATUS_BAD_INPUT;
+  }
+  Item oid{nullptr, 0}, parameters{nullptr, 0};
+  void *values[ALGORITHM_IDENTIFIER_VALUE_COUNT] = {};
+  values[ALGORITHM_IDENTIFIER_VALUE_ALGORITHM] = &oid;
+  values[ALGORITHM_IDENTIFIER_VALUE_PARAMETERS] = &parameters;
+  Status status = ber_decode(TEMPLATE_ALGORITHM_IDENTIFIER, values, encoded->data, encoded->len);
+  if (status != STATUS_OK) {
+    return status;
+  }
+  if (oid.len != id->oid_len || memcmp(oid.data, id->oid, oid.len) != 0) {
+    return STATUS_WRONG_ALGORITHM_INFO;
+  }
+  if (parameters.data == nullptr || parameters.len != id->parameters_len ||
+      memcmp(parameters.data, id->parameters, parameters.len) != 0) {
+    return STATUS_BAD_INPUT;
+  }
+  return id->digest_type->type_class->set(id->digest_type, object, nullptr);
+}
+
+Handler *digest_id_new_handler(const AlgorithmInfoType *record, AlgorithmObject *object) {
+  const AlgorithmInfoType *digest = digest_id_params(record)->digest_type;
+  return digest->type_class->new_handler(digest, object);
+}
+
+Status digest_id_derive(const AlgorithmInfoType *record, void **out, AlgorithmObject *object) {
+  const DigestIdParams *id = digest_id_params(record);
+  void *held = nullptr;
+  Status status = get_algorithm_info_of_type(object, &held, id->digest_type);
+  if (status != STATUS_OK) {
+    return status;
+  }
+  uint8_t *parameters = static_cast<uint8_t *>(cinder_alloc(id->parameters_len));
+  if (parameters == nullptr) {
+    return STATUS_NO_MEMORY;
+  }
+  memcpy(parameters, id->parameters, id->parameters_len);
+  void *slot = nullptr;
+  Item *encoded = nullptr;
+  const Item oid{const_cast<uint8_t *>(id->oid), id->oid_len};
+  const Item parameters_item{parameters, id->parameters_len};
+  const void *values[ALGORITHM_IDENTIFIER_VALUE_COUNT] = {};
+  values[ALGORITHM_IDENTIFIER_VALUE_ALGORITHM] = &oid;
+  values[ALGORITHM_IDENTIFIER_VALUE_PARAMETERS] = &parameters_item;
+  if ((status = info_store_alloc(&object->store, sizeof(Item), &slot)) != STATUS_OK) {
+    goto done;
+  }
+  encoded = static_cast<Item *>(slot);
+  if ((status = ber_encode_to_item(encoded, TEMPLATE_ALGORITHM_IDENTIFIER, values)) != STATUS_OK) {
+    goto done;
+  }
+  if ((status = info_store_register(&object->store, encoded->data, encoded->len)) != STATUS_OK) {
+    encoded->data = nullptr;
+    encoded->len = 0;
+    goto done;
+  }
+  *out = encoded;
+done:
+  cinder_wipe_free(parameters, id->parameters_len);
+  return status;
+}
+
+}  // namespace
+
+const InfoTypeClass DIGEST_ID_INFO_CLASS = {digest_id_set, digest_id_new_handler,
+                                            digest_id_derive};
