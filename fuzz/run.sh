@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz programs with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz and runs each for SECONDS (default
+# Builds the fuzz programs (the fuzz preset: clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in build-fuzz) and runs each for SECONDS (default
 # 60). The committed corpus (fuzz/corpus/<name>) seeds every run; new inputs go
 # to build-fuzz/corpus/<name>, crashes to build-fuzz/crashes/<name>. With
 # MERGE=1 the new inputs are minimised into the committed corpus afterwards.
@@ -12,10 +12,7 @@ shift || true
 names=("$@")
 [[ ${#names[@]} -gt 0 ]] || names=(ber_decode pkcs8_key_info pkcs1_unpad digest_info_check event_table skiff_options)
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKIT_FUZZ=ON -DKIT_SANITIZE=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-  -DKIT_ONLY="security/framework;security/codec;security/engines;security/catalogue;platform/form;scheduler;launcher/common;launcher/skiff;fuzz" >/dev/null
+cmake --preset fuzz >/dev/null
 failed=()
 for name in "${names[@]}"; do
   if ! cmake --build build-fuzz -j"${JOBS:-2}" --target "${name}_fuzz"; then
