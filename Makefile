@@ -68,5 +68,5 @@ clean:
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz:
-	@scripts/setup.sh fuzz
+	@scripts/setup.sh build fuzz
 	fuzz/run.sh $(FUZZ_SECONDS)
