@@ -2,6 +2,9 @@
 target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bigint.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mont_exp.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mont_crt.cc
+  ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_ifma.cc
   ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc)
 

@@ -108,13 +108,6 @@ KIT_IFMA_INLINE void normalise_store(Accumulator &t, uint64_t *r) {
 
 }  // namespace
 
-bool cpu_has_ifma() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512ifma");
-  return has;
-}
-
 void ifma_modulus_init(const BigInt *m, uint64_t mu64, IfmaModulus *mod) {
   ifma_load(m, mod->m);
   mod->k0 = mu64 & kLimbMask;

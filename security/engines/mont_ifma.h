@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "security/engines/bigint.h"
+#include "security/engines/cpu_features.h"
 
 constexpr int32_t kIfmaLimbs = 20;
 constexpr int32_t kIfmaLimbBits = 52;
@@ -25,9 +26,6 @@ struct IfmaModulus {
   uint64_t m[kIfmaLimbs];
   uint64_t k0;  // -m^-1 mod 2^52
 };
-
-// Whether this processor has AVX-512 F, VL and IFMA.
-bool cpu_has_ifma();
 
 // ifma_modulus_init: the limbs of m (odd, at most kIfmaModulusWords words) and
 // its constant from mu64 = -m^-1 mod 2^64.
