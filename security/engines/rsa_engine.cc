@@ -177,6 +177,9 @@ EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr
       (status = load_integer(key->public_exponent, &c->e)) != ENGINE_OK) {
     return status;
   }
+  if (bigint_bit_length(&c->e) > kRsaMaxPublicExponentBits) {
+    return ENGINE_EXPONENT_TOO_LONG;
+  }
   return start_blocks(&c->n, &c->blocks);
 }
 

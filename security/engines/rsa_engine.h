@@ -11,7 +11,9 @@
 // Slots (engine codes):
 // - context_size: ENGINE_BAD_MODULUS when the modulus has more than 2048
 //   significant bits (leading zero octets do not count).
-// - init: loads the key; ENGINE_NO_MEMORY when memory runs out.
+// - init: loads the key; ENGINE_NO_MEMORY when memory runs out. The public
+//   engine refuses an exponent of more than 64 significant bits with
+//   ENGINE_EXPONENT_TOO_LONG (each of its bits costs every block a squaring).
 // - update: collects input into blocks; each complete block is transformed
 //   into exactly k octets of output (leading zeros kept). Per block:
 //   ENGINE_OUTPUT_TOO_SMALL when fewer than k octets of output space remain,
@@ -32,6 +34,8 @@
 
 // The largest modulus the engines accept, in bits.
 constexpr uint32_t kRsaMaxModulusBits = 2048;
+// The longest public exponent the public engine accepts, in bits.
+constexpr int32_t kRsaMaxPublicExponentBits = 64;
 
 extern const CipherEngineOps RsaPublicEngine;
 extern const CipherEngineOps RsaPrivateEngine;

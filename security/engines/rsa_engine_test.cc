@@ -223,6 +223,29 @@ TEST(RsaEngineLimits, ModulusOf2048BitsAtMost) {
   }
 }
 
+TEST(RsaEngineLimits, PublicExponentOf64BitsAtMost) {
+  struct Row {
+    const char *what;
+    Octets exponent;
+    EngineStatus want;
+  };
+  Octets bits64(8, 0xFF), bits65 = {0x01, 0, 0, 0, 0, 0, 0, 0, 0x01}, padded(40, 0);
+  padded.back() = 3;
+  const Row rows[] = {
+      {"64 bits", bits64, ENGINE_OK},
+      {"65 bits", bits65, ENGINE_EXPONENT_TOO_LONG},
+      {"2 bits after leading zero octets", padded, ENGINE_OK},
+  };
+  Octets n(128, 0xC5);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    Octets exponent = row.exponent;
+    RsaPublicValue public_value = {item_of(n), item_of(exponent)};
+    Engine engine(&RsaPublicEngine);
+    EXPECT_EQ(engine.bind(&public_value), row.want);
+  }
+}
+
 TEST(RsaEngineLimits, EvenModulusOrPrime) {
   Octets n = {0x10, 0x00}, e = {3}, x = {0x00, 0x05};
   RsaPublicValue public_value = {item_of(n), item_of(e)};
