@@ -1,186 +1,412 @@
 // The private-key operation by the Chinese remainder theorem (PKCS #1 v2.2,
-// RFC 8017 section 5.1.2): the two half-size exponentiations, side by side
-// on the IFMA kernel for 1024-bit primes where the processor has it.
-#include "security/engines/mont.h"
+// RFC 8017 section 5.1.2), and exponentiation by a secret exponent. The key's
+// values and every intermediate are secret: the input is reduced modulo each
+// prime by Montgomery products (no division), the exponentiations walk
+// mont_walk.h's whole-table windows, and the recombination works on limb
+// arrays with masks. For 1024-bit primes on processors with AVX-512 IFMA the
+// two halves run side by side on the paired kernel (mont_ifma.h).
+#include "security/engines/mont_crt.h"
 
 #include <string.h>
 
-#include "security/engines/mont_internal.h"
-#include "security/engines/mont_kernels.h"
-#include "security/framework/memory.h"
+#include "security/engines/mont.h"
 #include "security/engines/mont_ifma.h"
+#include "security/engines/mont_internal.h"
+#include "security/framework/memory.h"
 
 using namespace mont;
 
+namespace {
+
+// A modulus whose value is secret, with its Montgomery constants, over
+// 3 * limbs limbs of the caller's storage.
+template <typename Limb>
+struct SecretModulus {
+  MontModulus<Limb> mod;
+  int32_t bits;
+  Limb *one;  // R mod m
+  Limb *rr;   // R^2 mod m
+};
+
+template <typename Limb>
+int32_t secret_modulus_limbs(const BigInt *m) {
+  return 3 * limbs_for_words<Limb>(m->length);
+}
+
+// Loads m into |storage| and computes its constants; |t| holds 2 * limbs + 2
+// limbs. BN_BAD_MODULUS for an even m or m = 1.
+template <typename Limb>
+BnStatus secret_modulus_setup(const BigInt *m, bool adx, Limb *storage, Limb *t,
+                              SecretModulus<Limb> *sm) {
+  if (!is_odd(m) || bigint_bit_length(m) < 2) {
+    return BN_BAD_MODULUS;
+  }
+  const int32_t n = limbs_for_words<Limb>(m->length);
+  load_limbs(m, n, storage);
+  sm->mod = make_modulus<Limb>(storage, n, secret_mont_mu(storage[0]), adx);
+  sm->bits = bigint_bit_length(m);
+  sm->one = storage + n;
+  sm->rr = storage + 2 * n;
+  secret_mont_constants(sm->mod, sm->bits, sm->one, sm->rr, t);
+  return BN_OK;
+}
+
+// r = x * R^-1 mod m: out of Montgomery form (the product with 1). |t| holds
+// 3 * limbs + 2 limbs.
+template <typename Limb>
+void from_mont_limbs(const Limb *x, const MontModulus<Limb> &mod, Limb *r, Limb *t) {
+  Limb *unit = t;
+  memset(unit, 0, static_cast<size_t>(mod.limbs) * sizeof(Limb));
+  unit[0] = 1;
+  mont_mul_limbs(x, unit, mod, r, t + mod.limbs);
+}
+
+// result = base^e mod m on the scalar kernels, base and result in Montgomery
+// form. |work| holds scalar_lane_limbs(limbs, 5) limbs.
+template <typename Limb>
+BnStatus secret_exp_scalar(const SecretModulus<Limb> &sm, const Limb *base, const BigInt *e,
+                           Limb *result, Limb *work, const CancelCheck *cancel) {
+  const int32_t n = sm.mod.limbs;
+  const int32_t bits = secret_walk_bits(e, sm.bits);
+  const int w = secret_window_bits(bits);
+  const int32_t entries = 1 << w;
+  ScalarLane<Limb> lane = {&sm.mod, work, entries, work + entries * n, work + (entries + 1) * n,
+                           work + (entries + 2) * n};
+  lane.build(sm.one, base);
+  const BigInt *const exponents[1] = {e};
+  BnStatus status = secret_walk(lane, exponents, bits, w, cancel);
+  memcpy(result, lane.acc, static_cast<size_t>(n) * sizeof(Limb));
+  return status;
+}
+
 #if defined(KIT_MONT_IFMA)
-BnStatus crt_halves_ifma(const BigInt *const base[2], const BigInt *const e[2],
-                         const BigInt *const m[2], BigInt *const r[2],
-                         const CancelCheck *cancel) {
+// The two halves as secret_walk's lanes on the paired IFMA kernel: a table of
+// 32 entries per half in the kernel's form (R = 2^1040).
+constexpr int kIfmaWindow = 5;
+constexpr int32_t kIfmaEntries = 1 << kIfmaWindow;
+
+struct IfmaPair {
+  static constexpr int kLanes = 2;
+  IfmaModulus mod[2];
+  uint64_t table[2][kIfmaEntries * kIfmaLimbs];
+  uint64_t acc[2][kIfmaLimbs];
+  uint64_t selected[2][kIfmaLimbs];
+
+  void build(const uint64_t *const one[2], const uint64_t *const base[2]) {
+    for (int s = 0; s < 2; s++) {
+      memcpy(table[s], one[s], kIfmaLimbs * sizeof(uint64_t));
+      memcpy(table[s] + kIfmaLimbs, base[s], kIfmaLimbs * sizeof(uint64_t));
+    }
+    for (int32_t v = 2; v < kIfmaEntries; v++) {
+      ifma_mont_mul_pair(table[0] + (v - 1) * kIfmaLimbs, table[0] + kIfmaLimbs, mod[0],
+                         table[0] + v * kIfmaLimbs, table[1] + (v - 1) * kIfmaLimbs,
+                         table[1] + kIfmaLimbs, mod[1], table[1] + v * kIfmaLimbs);
+    }
+  }
+  void load(const uint32_t *v) {
+    for (int s = 0; s < 2; s++) {
+      select_entry<uint64_t>(table[s], kIfmaEntries, kIfmaLimbs, v[s], acc[s]);
+    }
+  }
+  void square() {
+    ifma_mont_mul_pair(acc[0], acc[0], mod[0], acc[0], acc[1], acc[1], mod[1], acc[1]);
+  }
+  void multiply(const uint32_t *v) {
+    for (int s = 0; s < 2; s++) {
+      select_entry<uint64_t>(table[s], kIfmaEntries, kIfmaLimbs, v[s], selected[s]);
+    }
+    ifma_mont_mul_pair(acc[0], selected[0], mod[0], acc[0], acc[1], selected[1], mod[1], acc[1]);
+  }
+};
+
+// result[s] = base[s]^e[s] mod m[s] (plain values below m[s]) from the bases
+// in 64-bit Montgomery form (R = 2^1024) of two 16-limb moduli. The kernel's
+// form is the 64-bit one doubled 16 times (R = 2^1040).
+BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
+                              const uint64_t *const base[2], const BigInt *const e[2],
+                              uint64_t *const result[2], uint64_t *t,
+                              const CancelCheck *cancel) {
+  IfmaPair *pair = static_cast<IfmaPair *>(cinder_alloc(sizeof(IfmaPair)));
+  if (pair == nullptr) {
+    return BN_NO_MEMORY;
+  }
+  uint64_t lifted[2][2][kIfmaInputLimbs];  // [half][one, base]
+  uint64_t kernel_form[2][2][kIfmaLimbs];
+  uint64_t wide[kIfmaOutputLimbs];
+  int32_t bits = 0;
+  for (int s = 0; s < 2; s++) {
+    const uint64_t *m = sm[s]->mod.m;
+    ifma_modulus_init(m, sm[s]->mod.mu, &pair->mod[s]);
+    memcpy(lifted[s][0], sm[s]->one, sizeof lifted[s][0]);
+    memcpy(lifted[s][1], base[s], sizeof lifted[s][1]);
+    for (int v = 0; v < 2; v++) {
+      for (int k = 0; k < kIfmaLimbs * kIfmaLimbBits - 64 * kIfmaInputLimbs; k++) {
+        mod_add_limbs(lifted[s][v], lifted[s][v], m, kIfmaInputLimbs, lifted[s][v], t);
+      }
+      ifma_from_limbs(lifted[s][v], kernel_form[s][v]);
+    }
+    const int32_t walk = secret_walk_bits(e[s], sm[s]->bits);
+    bits = walk > bits ? walk : bits;
+  }
+  const uint64_t *const ones[2] = {kernel_form[0][0], kernel_form[1][0]};
+  const uint64_t *const bases[2] = {kernel_form[0][1], kernel_form[1][1]};
+  pair->build(ones, bases);
+  BnStatus status = secret_walk(*pair, e, bits, kIfmaWindow, cancel);
+  if (status == BN_OK) {
+    // Out of the kernel's form: the product with 1 is at most m (m itself
+    // standing for 0), which one masked subtraction brings below m.
+    uint64_t *unit = pair->selected[0];
+    memset(unit, 0, kIfmaLimbs * sizeof(uint64_t));
+    unit[0] = 1;
+    ifma_mont_mul_pair(pair->acc[0], unit, pair->mod[0], pair->acc[0], pair->acc[1], unit,
+                       pair->mod[1], pair->acc[1]);
+    for (int s = 0; s < 2; s++) {
+      ifma_to_limbs(pair->acc[s], wide);
+      reduce_once<uint64_t>(wide, sm[s]->mod.m, kIfmaInputLimbs, result[s]);
+    }
+  }
+  cinder_wipe(lifted, sizeof lifted);
+  cinder_wipe(kernel_form, sizeof kernel_form);
+  cinder_wipe(wide, sizeof wide);
+  cinder_wipe_free(pair, sizeof(IfmaPair));
+  return status;
+}
+#endif
+
+// y = a * b + c over limb arrays: a of na limbs, b of nb, c of at most nb
+// limbs (zero-extended), y of na + nb limbs.
+template <typename Limb>
+void mul_add_limbs(const Limb *a, int32_t na, const Limb *b, int32_t nb, const Limb *c,
+                   int32_t nc, Limb *y) {
+  using Wide = typename LimbTraits<Limb>::Wide;
+  memset(y, 0, static_cast<size_t>(na + nb) * sizeof(Limb));
+  memcpy(y, c, static_cast<size_t>(nc) * sizeof(Limb));
+  for (int32_t i = 0; i < na; i++) {
+    Limb carry = 0;
+    for (int32_t j = 0; j < nb; j++) {
+      const Wide p = static_cast<Wide>(a[i]) * b[j] + y[i + j] + carry;
+      y[i + j] = static_cast<Limb>(p);
+      carry = static_cast<Limb>(p >> kLimbBits<Limb>);
+    }
+    // Rows before this one reached y[i + nb - 1] at most, and c lies below
+    // y[nb]: the row's carry is the whole of y[i + nb].
+    y[i + nb] = carry;
+  }
+}
+
+}  // namespace
+
+namespace mont {
+
+template <typename Limb>
+BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key, bool adx, bool ifma,
+                   Limb *y, const CancelCheck *cancel) {
   if (cancel_check_yields(cancel)) {
     return ENGINE_CANCELLED;
   }
-  // Per half: the table (entry v = base^v in Montgomery form, all built: a
-  // long exponent's windows need nearly every one) and the accumulator.
-  constexpr int kWindow = 5;
-  constexpr int32_t kEntries = 1 << kWindow;
-  constexpr size_t kHalfLimbs = (kEntries + 1) * kIfmaLimbs;
-  struct Work {
-    IfmaModulus mod[2];
-    uint64_t half[2][kHalfLimbs];
-    uint64_t unit[kIfmaLimbs];
-  };
-  Work *work = static_cast<Work *>(cinder_alloc(sizeof(Work)));
-  if (work == nullptr) {
-    return BN_NO_MEMORY;
+  const int32_t np = limbs_for_words<Limb>(key.p->length);
+  const int32_t nq = limbs_for_words<Limb>(key.q->length);
+  const int32_t nmax = np > nq ? np : nq;
+  const int32_t nqinv = limbs_for_words<Limb>(key.qInv->length);
+  // Per half: the modulus and constants, the input, the result; then the
+  // loaded q^-1, the working limbs of an exponentiation and the scratch.
+  const int32_t half_limbs[2] = {secret_modulus_limbs<Limb>(key.p) + 2 * np,
+                                 secret_modulus_limbs<Limb>(key.q) + 2 * nq};
+  const size_t total = static_cast<size_t>(half_limbs[0] + half_limbs[1] + nqinv + np +
+                                           scalar_lane_limbs(nmax, 5) + 3 * nmax + 2);
+  LimbBlock<Limb> block;
+  BnStatus status = block.allocate(total);
+  if (status != BN_OK) {
+    return status;
   }
-  BigInt converted;
-  bigint_init(&converted);
-  uint64_t *table[2], *acc[2];
-  BnStatus status = BN_OK;
-  uint32_t one_word = 1;
-  const BigInt one = {1, 1, &one_word};
-  int32_t bits = 0;
+  SecretModulus<Limb> sm[2];
+  const BigInt *const primes[2] = {key.p, key.q};
+  const BigInt *const exponents[2] = {key.dP, key.dQ};
+  Limb *input[2], *result[2];
+  Limb *next = block.limbs;
   for (int s = 0; s < 2; s++) {
-    uint32_t mu32;
-    if ((status = bigint_mont_constant(m[s], &mu32)) != BN_OK) {
+    const int32_t n = s == 0 ? np : nq;
+    input[s] = next + secret_modulus_limbs<Limb>(primes[s]);
+    result[s] = input[s] + n;
+    next += half_limbs[s];
+  }
+  Limb *qinv = next;
+  Limb *h = qinv + nqinv;
+  Limb *work = h + np;
+  Limb *t = work + scalar_lane_limbs(nmax, 5);
+  load_limbs(key.qInv, nqinv, qinv);
+  for (int s = 0; s < 2; s++) {
+    Limb *storage = s == 0 ? block.limbs : block.limbs + half_limbs[0];
+    if ((status = secret_modulus_setup(primes[s], adx, storage, t, &sm[s])) != BN_OK) {
       goto done;
     }
-    ifma_modulus_init(m[s], widen_constant<uint64_t>(m[s], mu32), &work->mod[s]);
-    table[s] = work->half[s];
-    acc[s] = table[s] + kEntries * kIfmaLimbs;
-    const BigInt *initial[2] = {&one, base[s]};
-    for (int32_t v = 0; v < 2; v++) {
-      if ((status = to_mont_shifted(initial[v], m[s], kIfmaLimbs * kIfmaLimbBits, &converted)) !=
-          BN_OK) {
+    secret_to_mont(x, x_limbs, sm[s].mod, sm[s].rr, input[s], t);
+  }
+
+  {
+    bool paired = false;
+#if defined(KIT_MONT_IFMA)
+    if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
+      paired = ifma && np == kIfmaInputLimbs && nq == kIfmaInputLimbs && cpu_has_ifma();
+      if (paired) {
+        const SecretModulus<uint64_t> *const pair[2] = {&sm[0], &sm[1]};
+        const uint64_t *const bases[2] = {input[0], input[1]};
+        uint64_t *const results[2] = {result[0], result[1]};
+        if ((status = secret_exp_ifma_pair(pair, bases, exponents, results, t, cancel)) !=
+            BN_OK) {
+          goto done;
+        }
+      }
+    }
+#endif
+    (void)ifma;
+    for (int s = 0; s < 2 && !paired; s++) {
+      if ((status = secret_exp_scalar(sm[s], input[s], exponents[s], result[s], work,
+                                      cancel)) != BN_OK) {
         goto done;
       }
-      ifma_load(&converted, table[s] + v * kIfmaLimbs);
+      from_mont_limbs(result[s], sm[s].mod, result[s], t);
     }
-    const int32_t e_bits = bigint_bit_length(e[s]);
-    bits = e_bits > bits ? e_bits : bits;
   }
   if (cancel_check_yields(cancel)) {
     status = ENGINE_CANCELLED;
     goto done;
   }
-  for (int32_t v = 2; v < kEntries; v++) {
-    ifma_mont_mul_pair(table[0] + (v - 1) * kIfmaLimbs, table[0] + kIfmaLimbs, work->mod[0],
-                       table[0] + v * kIfmaLimbs, table[1] + (v - 1) * kIfmaLimbs,
-                       table[1] + kIfmaLimbs, work->mod[1], table[1] + v * kIfmaLimbs);
-  }
   {
-    // The windows of both exponents aligned at the top bit of the longer
-    // one; the shorter one's leading windows are 0, entry 0 being 1.
-    int32_t pos = bits - 1;
-    int width = pos + 1 < kWindow ? pos + 1 : kWindow;
-    for (int s = 0; s < 2; s++) {
-      memcpy(acc[s], table[s] + window_value(e[s], pos, width) * kIfmaLimbs,
-             kIfmaLimbs * sizeof(uint64_t));
-    }
-    pos -= width;
-    while (pos >= 0) {
-      if (cancel_check_yields(cancel)) {
-        status = ENGINE_CANCELLED;
-        goto done;
-      }
-      width = pos + 1 < kWindow ? pos + 1 : kWindow;
-      for (int k = 0; k < width; k++) {
-        ifma_mont_mul_pair(acc[0], acc[0], work->mod[0], acc[0], acc[1], acc[1], work->mod[1],
-                           acc[1]);
-      }
-      const uint64_t *entry0 = table[0] + window_value(e[0], pos, width) * kIfmaLimbs;
-      const uint64_t *entry1 = table[1] + window_value(e[1], pos, width) * kIfmaLimbs;
-      pos -= width;
-      ifma_mont_mul_pair(acc[0], entry0, work->mod[0], acc[0], acc[1], entry1, work->mod[1],
-                         acc[1]);
-    }
-  }
-  // Out of Montgomery form: the product with 1 is at most m, and m itself
-  // stands for 0.
-  memset(work->unit, 0, sizeof(work->unit));
-  work->unit[0] = 1;
-  ifma_mont_mul_pair(acc[0], work->unit, work->mod[0], acc[0], acc[1], work->unit, work->mod[1],
-                     acc[1]);
-  for (int s = 0; s < 2 && status == BN_OK; s++) {
-    if ((status = ifma_store(acc[s], r[s])) == BN_OK && bigint_compare(r[s], m[s]) == 0) {
-      status = bigint_set_word(0, r[s]);
-    }
+    // h = (m1 - m2) * qInv mod p in Montgomery form: m2 and qInv may be of
+    // any size (q above p, a key with an unreduced qInv), so both go in by
+    // secret_to_mont; m1 < p by a product with R^2.
+    const MontModulus<Limb> &modp = sm[0].mod;
+    Limb *m2 = input[0];  // the input's Montgomery form is no longer needed
+    secret_to_mont(result[1], nq, modp, sm[0].rr, m2, t);
+    mont_mul_limbs(result[0], sm[0].rr, modp, result[0], t);
+    mod_sub_limbs(result[0], m2, modp.m, np, result[0]);
+    secret_to_mont(qinv, nqinv, modp, sm[0].rr, h, t);
+    mont_mul_limbs(result[0], h, modp, h, t);
+    from_mont_limbs(h, modp, h, t);
+    // y = m2 + h * q.
+    mul_add_limbs(h, np, sm[1].mod.m, nq, result[1], nq, y);
   }
 
 done:
-  cinder_wipe_free(work, sizeof(Work));
-  bigint_free(&converted);
+  block.release();
   return status;
 }
+
+template <typename Limb>
+BnStatus secret_exp_limbs(const Limb *x, int32_t x_limbs, const BigInt *e, const BigInt *m,
+                          bool adx, Limb *y, const CancelCheck *cancel) {
+  if (cancel_check_yields(cancel)) {
+    return ENGINE_CANCELLED;
+  }
+  const int32_t n = limbs_for_words<Limb>(m->length);
+  LimbBlock<Limb> block;
+  BnStatus status = block.allocate(
+      static_cast<size_t>(secret_modulus_limbs<Limb>(m) + n + scalar_lane_limbs(n, 5) + 3 * n + 2));
+  if (status != BN_OK) {
+    return status;
+  }
+  SecretModulus<Limb> sm;
+  Limb *base = block.limbs + secret_modulus_limbs<Limb>(m);
+  Limb *work = base + n;
+  Limb *t = work + scalar_lane_limbs(n, 5);
+  if ((status = secret_modulus_setup(m, adx, block.limbs, t, &sm)) == BN_OK) {
+    secret_to_mont(x, x_limbs, sm.mod, sm.rr, base, t);
+    if ((status = secret_exp_scalar(sm, base, e, y, work, cancel)) == BN_OK) {
+      from_mont_limbs(y, sm.mod, y, t);
+    }
+  }
+  block.release();
+  return status;
+}
+
+template BnStatus crt_limbs<uint32_t>(const uint32_t *, int32_t, const CrtKey &, bool, bool,
+                                      uint32_t *, const CancelCheck *);
+template BnStatus secret_exp_limbs<uint32_t>(const uint32_t *, int32_t, const BigInt *,
+                                             const BigInt *, bool, uint32_t *,
+                                             const CancelCheck *);
+#if defined(__SIZEOF_INT128__)
+template BnStatus crt_limbs<uint64_t>(const uint64_t *, int32_t, const CrtKey &, bool, bool,
+                                      uint64_t *, const CancelCheck *);
+template BnStatus secret_exp_limbs<uint64_t>(const uint64_t *, int32_t, const BigInt *,
+                                             const BigInt *, bool, uint64_t *,
+                                             const CancelCheck *);
 #endif
+
+}  // namespace mont
 
 namespace {
 
-// The private-key halves: side by side on the IFMA kernel where it serves
-// both primes, else one after the other.
-BnStatus crt_halves(const BigInt *x, const BigInt *p, const BigInt *q, const BigInt *dP,
-                    const BigInt *dQ, BigInt *m1, BigInt *m2, const CancelCheck *cancel) {
-  BigInt t;
-  bigint_init(&t);
-  BnStatus status;
-#if defined(KIT_MONT_IFMA)
-  if (p->length == kIfmaModulusWords && q->length == kIfmaModulusWords && cpu_has_ifma()) {
-    BigInt u;
-    bigint_init(&u);
-    const BigInt *const base[2] = {&t, &u};
-    const BigInt *const e[2] = {dP, dQ};
-    const BigInt *const m[2] = {p, q};
-    BigInt *const r[2] = {m1, m2};
-    if ((status = bigint_mod(x, p, &t)) == BN_OK && (status = bigint_mod(x, q, &u)) == BN_OK) {
-      status = crt_halves_ifma(base, e, m, r, cancel);
-    }
-    bigint_free(&u);
-    bigint_free(&t);
+// The BigInt faces of the limb functions, with the kernels of |limbs|.
+template <typename Limb>
+BnStatus crt_exp_limbs(const BigInt *x, const CrtKey &key, bool adx, bool ifma, BigInt *r,
+                       const CancelCheck *cancel) {
+  const int32_t nx = limbs_for_words<Limb>(x->length);
+  const int32_t ny = crt_result_limbs<Limb>(key);
+  LimbBlock<Limb> block;
+  BnStatus status = block.allocate(static_cast<size_t>(nx + ny));
+  if (status != BN_OK) {
     return status;
   }
-#endif
-  if ((status = bigint_mod(x, p, &t)) == BN_OK &&
-      (status = crt_half_with(kFastest, &t, dP, p, m1, cancel, nullptr)) == BN_OK &&
-      (status = bigint_mod(x, q, &t)) == BN_OK) {
-    status = crt_half_with(kFastest, &t, dQ, q, m2, cancel, nullptr);
+  load_limbs(x, nx, block.limbs);
+  if ((status = crt_limbs(block.limbs, nx, key, adx, ifma, block.limbs + nx, cancel)) == BN_OK) {
+    status = store_limbs(block.limbs + nx, ny, r);
   }
-  bigint_free(&t);
+  block.release();
+  return status;
+}
+
+template <typename Limb>
+BnStatus secret_exp_bigint(const BigInt *x, const BigInt *e, const BigInt *m, bool adx,
+                           BigInt *r, const CancelCheck *cancel) {
+  const int32_t nx = limbs_for_words<Limb>(x->length);
+  const int32_t n = limbs_for_words<Limb>(m->length);
+  LimbBlock<Limb> block;
+  BnStatus status = block.allocate(static_cast<size_t>(nx + n));
+  if (status != BN_OK) {
+    return status;
+  }
+  load_limbs(x, nx, block.limbs);
+  if ((status = secret_exp_limbs(block.limbs, nx, e, m, adx, block.limbs + nx, cancel)) ==
+      BN_OK) {
+    status = store_limbs(block.limbs + nx, n, r);
+  }
+  block.release();
   return status;
 }
 
 }  // namespace
 
+BnStatus crt_exp_with(MontLimbs limbs, const BigInt *x, const BigInt *p, const BigInt *q,
+                      const BigInt *dP, const BigInt *dQ, const BigInt *qInv, BigInt *r,
+                      const CancelCheck *cancel) {
+  const CrtKey key = {p, q, dP, dQ, qInv};
+#if defined(__SIZEOF_INT128__)
+  if (limbs != MONT_LIMBS_32) {
+    const bool fastest = limbs == MONT_LIMBS_64_ADX;
+    return crt_exp_limbs<uint64_t>(x, key, fastest && cpu_has_adx(), fastest, r, cancel);
+  }
+#else
+  (void)limbs;
+#endif
+  return crt_exp_limbs<uint32_t>(x, key, false, false, r, cancel);
+}
+
+BnStatus crt_half_with(MontLimbs limbs, const BigInt *base, const BigInt *e, const BigInt *m,
+                       BigInt *r, const CancelCheck *cancel) {
+#if defined(__SIZEOF_INT128__)
+  if (limbs != MONT_LIMBS_32) {
+    return secret_exp_bigint<uint64_t>(base, e, m, limbs == MONT_LIMBS_64_ADX && cpu_has_adx(),
+                                       r, cancel);
+  }
+#else
+  (void)limbs;
+#endif
+  return secret_exp_bigint<uint32_t>(base, e, m, false, r, cancel);
+}
+
 BnStatus bigint_crt_exp(const BigInt *x, const BigInt *p, const BigInt *q, const BigInt *dP,
                         const BigInt *dQ, const BigInt *qInv, BigInt *r,
                         const CancelCheck *cancel) {
-  if (cancel_check_yields(cancel)) {
-    return ENGINE_CANCELLED;
-  }
-  BigInt t, m1, m2, h;
-  bigint_init(&t);
-  bigint_init(&m1);
-  bigint_init(&m2);
-  bigint_init(&h);
-  BnStatus status;
-  if ((status = crt_halves(x, p, q, dP, dQ, &m1, &m2, cancel)) != BN_OK ||
-      (status = bigint_mod_sub(&m1, &m2, p, &t)) != BN_OK) {
-    goto done;
-  }
-  if (cancel_check_yields(cancel)) {
-    status = ENGINE_CANCELLED;
-    goto done;
-  }
-  if ((status = bigint_mod_mul(&t, qInv, p, &h)) != BN_OK ||
-      (status = bigint_mul(&h, q, r)) != BN_OK) {
-    goto done;
-  }
-  status = bigint_add_to(&m2, r);
-
-done:
-  bigint_free(&t);
-  bigint_free(&m1);
-  bigint_free(&m2);
-  bigint_free(&h);
-  return status;
+  return crt_exp_with(kFastest, x, p, q, dP, dQ, qInv, r, cancel);
 }
-

@@ -108,21 +108,19 @@ KIT_IFMA_INLINE void normalise_store(Accumulator &t, uint64_t *r) {
 
 }  // namespace
 
-void ifma_modulus_init(const BigInt *m, uint64_t mu64, IfmaModulus *mod) {
-  ifma_load(m, mod->m);
+void ifma_modulus_init(const uint64_t *m, uint64_t mu64, IfmaModulus *mod) {
+  ifma_from_limbs(m, mod->m);
   mod->k0 = mu64 & kLimbMask;
 }
 
-void ifma_load(const BigInt *x, uint64_t *limbs) {
+void ifma_from_limbs(const uint64_t *x, uint64_t *limbs) {
   unsigned __int128 pending = 0;
   int pending_bits = 0;
-  int32_t word = 0;
+  int32_t next = 0;
   for (int32_t j = 0; j < kIfmaLimbs; j++) {
-    while (pending_bits < kIfmaLimbBits) {
-      const uint64_t w = word < x->length ? x->words[word] : 0;
-      pending |= static_cast<unsigned __int128>(w) << pending_bits;
-      pending_bits += 32;
-      word++;
+    if (pending_bits < kIfmaLimbBits && next < kIfmaInputLimbs) {
+      pending |= static_cast<unsigned __int128>(x[next++]) << pending_bits;
+      pending_bits += 64;
     }
     limbs[j] = static_cast<uint64_t>(pending) & kLimbMask;
     pending >>= kIfmaLimbBits;
@@ -130,29 +128,19 @@ void ifma_load(const BigInt *x, uint64_t *limbs) {
   }
 }
 
-BnStatus ifma_store(const uint64_t *limbs, BigInt *r) {
-  constexpr int32_t words = (kIfmaLimbs * kIfmaLimbBits + 31) / 32;
-  BnStatus status = bigint_reserve(words + 1, r);
-  if (status != BN_OK) {
-    return status;
-  }
+void ifma_to_limbs(const uint64_t *limbs, uint64_t *x) {
   unsigned __int128 pending = 0;
   int pending_bits = 0;
-  int32_t j = 0;
-  for (int32_t i = 0; i < words; i++) {
-    if (pending_bits < 32 && j < kIfmaLimbs) {
-      pending |= static_cast<unsigned __int128>(limbs[j++]) << pending_bits;
+  int32_t next = 0;
+  for (int32_t i = 0; i < kIfmaOutputLimbs; i++) {
+    while (pending_bits < 64 && next < kIfmaLimbs) {
+      pending |= static_cast<unsigned __int128>(limbs[next++]) << pending_bits;
       pending_bits += kIfmaLimbBits;
     }
-    r->words[i] = static_cast<uint32_t>(pending);
-    pending >>= 32;
-    pending_bits -= 32;
+    x[i] = static_cast<uint64_t>(pending);
+    pending >>= 64;
+    pending_bits -= 64;
   }
-  r->length = words;
-  while (r->length > 1 && r->words[r->length - 1] == 0) {
-    r->length--;
-  }
-  return BN_OK;
 }
 
 KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,

@@ -14,7 +14,6 @@
 
 #include <stdint.h>
 
-#include "security/engines/bigint.h"
 #include "security/engines/cpu_features.h"
 
 constexpr int32_t kIfmaLimbs = 20;
@@ -27,14 +26,19 @@ struct IfmaModulus {
   uint64_t k0;  // -m^-1 mod 2^52
 };
 
-// ifma_modulus_init: the limbs of m (odd, at most kIfmaModulusWords words) and
-// its constant from mu64 = -m^-1 mod 2^64.
-void ifma_modulus_init(const BigInt *m, uint64_t mu64, IfmaModulus *mod);
+// The 64-bit limbs the kernel's values come from (1024 bits) and go back to
+// (1088 bits, room for the 1040 of a 52-bit limb value).
+constexpr int32_t kIfmaInputLimbs = 16;
+constexpr int32_t kIfmaOutputLimbs = 17;
 
-// ifma_load: the limbs of x (below 2^1040).
-void ifma_load(const BigInt *x, uint64_t *limbs);
-// ifma_store: r = the value of the limbs.
-BnStatus ifma_store(const uint64_t *limbs, BigInt *r);
+// ifma_modulus_init: the limbs of m (odd, kIfmaInputLimbs 64-bit limbs) and
+// its constant from mu64 = -m^-1 mod 2^64.
+void ifma_modulus_init(const uint64_t *m, uint64_t mu64, IfmaModulus *mod);
+
+// ifma_from_limbs: the 52-bit limbs of x (kIfmaInputLimbs 64-bit limbs).
+void ifma_from_limbs(const uint64_t *x, uint64_t *limbs);
+// ifma_to_limbs: x (kIfmaOutputLimbs 64-bit limbs) = the value of the limbs.
+void ifma_to_limbs(const uint64_t *limbs, uint64_t *x);
 
 // ifma_mont_mul_pair: r0 = a0 * b0 * R^-1 modulo m0 and r1 = a1 * b1 * R^-1
 // modulo m1, both as above. Each r may be its a or b.

@@ -5,6 +5,7 @@
 #ifndef KIT_SECURITY_ENGINES_MONT_KERNELS_H
 #define KIT_SECURITY_ENGINES_MONT_KERNELS_H
 
+#include "security/engines/cpu_features.h"
 #include "security/engines/mont_adx.h"
 #include "security/engines/mont_internal.h"
 #include "security/engines/mont_limbs.h"
@@ -81,18 +82,6 @@ void mont_square_limbs(const Limb *a, const MontModulus<Limb> &mod, Limb *r, Lim
 // The kernels the public functions use: the widest limbs, and the ADX kernels
 // where the processor has them.
 constexpr MontLimbs kFastest = kHaveLimbs64 ? MONT_LIMBS_64_ADX : MONT_LIMBS_32;
-
-// The |width| exponent bits from bit |top| down, as a number.
-inline int32_t window_value(const BigInt *e, int32_t top, int width) {
-  int32_t v = 0;
-  for (int k = 0; k < width; k++) {
-    int bit;
-    bigint_get_bit(top - k, e, &bit);
-    v = (v << 1) | bit;
-  }
-  return v;
-}
-
 
 }  // namespace mont
 
