@@ -6,7 +6,8 @@ target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mont_crt.cc
   ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_ifma.cc
-  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc)
 
 kit_test(bigint_test ${CMAKE_CURRENT_LIST_DIR}/bigint_test.cc LIBS cinder_engines cinder_memory_testing)
 if(NOT KIT_M32)

@@ -203,6 +203,30 @@ BnStatus store_limbs(const Limb *in, int32_t limbs, BigInt *r) {
   return BN_OK;
 }
 
+// out = the |limbs| limbs of the |count| big-endian octets at |in| (the
+// value must fit: octets beyond the limbs are skipped, and must be 0).
+template <typename Limb>
+void load_octets(const uint8_t *in, uint32_t count, int32_t limbs, Limb *out) {
+  memset(out, 0, static_cast<size_t>(limbs) * sizeof(Limb));
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t bit = 8 * (count - 1 - i);
+    if (bit / kLimbBits<Limb> < static_cast<uint32_t>(limbs)) {
+      out[bit / kLimbBits<Limb>] |= static_cast<Limb>(in[i]) << (bit % kLimbBits<Limb>);
+    }
+  }
+}
+
+// out = exactly |count| big-endian octets of the value of |limbs| limbs
+// (which must fit).
+template <typename Limb>
+void store_octets(const Limb *in, int32_t limbs, uint32_t count, uint8_t *out) {
+  for (uint32_t i = 0; i < count; i++) {
+    const uint32_t bit = 8 * (count - 1 - i);
+    const int32_t limb = static_cast<int32_t>(bit / kLimbBits<Limb>);
+    out[i] = limb < limbs ? static_cast<uint8_t>(in[limb] >> (bit % kLimbBits<Limb>)) : 0;
+  }
+}
+
 // The limb-width Montgomery constant from the 32-bit one: one Newton step
 // v = v * (2 - m0 * v) doubles the bits of the inverse v = -mu of m0.
 template <typename Limb>
