@@ -105,7 +105,7 @@ struct IfmaPair {
   }
   void load(const uint32_t *v) {
     for (int s = 0; s < 2; s++) {
-      select_entry<uint64_t>(table[s], kIfmaEntries, kIfmaLimbs, v[s], acc[s]);
+      ifma_select(table[s], kIfmaEntries, v[s], acc[s]);
     }
   }
   void square() {
@@ -113,7 +113,7 @@ struct IfmaPair {
   }
   void multiply(const uint32_t *v) {
     for (int s = 0; s < 2; s++) {
-      select_entry<uint64_t>(table[s], kIfmaEntries, kIfmaLimbs, v[s], selected[s]);
+      ifma_select(table[s], kIfmaEntries, v[s], selected[s]);
     }
     ifma_mont_mul_pair(acc[0], selected[0], mod[0], acc[0], acc[1], selected[1], mod[1], acc[1]);
   }

@@ -168,6 +168,31 @@ KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
   normalise_store(t1, r1);
 }
 
+KIT_IFMA_TARGET void ifma_select(const uint64_t *table, int32_t entries, uint32_t index,
+                                 uint64_t *out) {
+  __m256i acc[kVectors];
+  #pragma GCC unroll 5
+  for (int j = 0; j < kVectors; j++) {
+    acc[j] = _mm256_setzero_si256();
+  }
+  const __m256i wanted = _mm256_set1_epi64x(index);
+  __m256i current = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi64x(1);
+  for (int32_t v = 0; v < entries; v++) {
+    // A lane mask from a vector comparison: no branch, no index on |index|.
+    const __mmask8 take = _mm256_cmpeq_epi64_mask(current, wanted);
+    #pragma GCC unroll 5
+    for (int j = 0; j < kVectors; j++) {
+      acc[j] = _mm256_mask_loadu_epi64(acc[j], take, table + v * kIfmaLimbs + 4 * j);
+    }
+    current = _mm256_add_epi64(current, one);
+  }
+  #pragma GCC unroll 5
+  for (int j = 0; j < kVectors; j++) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 4 * j), acc[j]);
+  }
+}
+
 KIT_IFMA_TARGET void ifma_normalise(const uint64_t *lanes, uint64_t *limbs) {
   Accumulator t;
   load_vectors(lanes, t.lane);

@@ -46,6 +46,10 @@ void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0, const IfmaModulu
                         uint64_t *r0, const uint64_t *a1, const uint64_t *b1,
                         const IfmaModulus &m1, uint64_t *r1);
 
+// ifma_select: out = entry |index| of a table of |entries| entries of
+// kIfmaLimbs limbs, reading every entry under a mask (the index is secret).
+void ifma_select(const uint64_t *table, int32_t entries, uint32_t index, uint64_t *out);
+
 // ifma_normalise: the kernel's last step on its own, for tests: limbs = the
 // value of 20 lanes of any 64-bit values at 52-bit steps, which must be
 // below 2^1040.
