@@ -21,3 +21,10 @@ kit_test(rsa_engine_test ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_test.cc
          LIBS cinder_engines cinder_memory_testing)
 target_compile_definitions(rsa_engine_test PRIVATE
                            RSA_TESTDATA_DIR="${CMAKE_CURRENT_LIST_DIR}/testdata")
+# Faults injected into the private block's arithmetic: its source compiled
+# again into the test with the hook, which the library never has.
+kit_test(rsa_engine_fault_test ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_fault_test.cc
+         ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc
+         LIBS cinder_engines cinder_memory_testing)
+target_compile_definitions(rsa_engine_fault_test PRIVATE KIT_RSA_FAULT_TESTING
+                           RSA_TESTDATA_DIR="${CMAKE_CURRENT_LIST_DIR}/testdata")

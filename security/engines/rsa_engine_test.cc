@@ -124,6 +124,54 @@ TEST_F(RsaEngine, RoundTripsForBothPrimeOrders) {
   }
 }
 
+// A stored key whose CRT values disagree with d never yields a block that is
+// not x^d (a faulty CRT result would give away a factor of n): the check
+// with e catches it and the block is computed from d instead. With d (or e)
+// wrong as well the block fails with ENGINE_BAD_KEY_INFO and nothing reaches
+// the output.
+TEST_F(RsaEngine, InconsistentKeyValuesNeverLeaveTheEngine) {
+  struct Row {
+    const char *what;
+    Octets TestKey::*corrupt;
+    Octets TestKey::*also;  // null: only the first
+    EngineStatus want;
+  };
+  const Row rows[] = {
+      {"dP", &TestKey::dp, nullptr, ENGINE_OK},
+      {"dQ", &TestKey::dq, nullptr, ENGINE_OK},
+      {"qInv", &TestKey::qinv, nullptr, ENGINE_OK},
+      {"dP and d", &TestKey::dp, &TestKey::d, ENGINE_BAD_KEY_INFO},
+      {"qInv and d", &TestKey::qinv, &TestKey::d, ENGINE_BAD_KEY_INFO},
+      {"e", &TestKey::e, nullptr, ENGINE_BAD_KEY_INFO},
+  };
+  for (const char *name : {"rsa1024_p_above_q", "rsa2048_swapped"}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(name) + ", wrong " + row.what);
+      TestKey key = keys.at(name);
+      const uint32_t k = static_cast<uint32_t>(key.k());
+      (key.*row.corrupt).back() ^= 0x02;
+      if (row.also != nullptr) {
+        (key.*row.also).back() ^= 0x02;
+      }
+      RsaPrivateValue private_value = key.private_value();
+      Engine engine(&RsaPrivateEngine);
+      ASSERT_EQ(engine.bind(&private_value), ENGINE_OK);
+      const Octets x = fixed(key.x, k);
+      Octets out(k, 0xEE);
+      uint32_t out_len = 0xDEAD;
+      EXPECT_EQ(RsaPrivateEngine.update(engine.context(), out.data(), &out_len, k, x.data(), k,
+                                        nullptr),
+                row.want);
+      if (row.want == ENGINE_OK) {
+        EXPECT_EQ(out, fixed(key.y, k));
+      } else {
+        EXPECT_EQ(out_len, 0u);
+        EXPECT_EQ(out, Octets(k, 0xEE));
+      }
+    }
+  }
+}
+
 TEST_F(RsaEngine, BlockValueOfModulusOrAboveIsBadInput) {
   TestKey &key = keys.at("rsa1024_p_above_q");
   RsaPrivateValue private_value = key.private_value();
