@@ -9,6 +9,10 @@
 
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "security/engines/mont.h"
 #include "security/engines/mont_ifma.h"
 #include "security/engines/mont_internal.h"
@@ -197,6 +201,49 @@ void mul_add_limbs(const Limb *a, int32_t na, const Limb *b, int32_t nb, const L
 }  // namespace
 
 namespace mont {
+
+#if defined(__x86_64__)
+// Four limbs a step under a vector mask from a comparison of the entry
+// number with the index; the limbs past a multiple of four one at a time.
+__attribute__((target("avx2"))) void select_entry64_avx2(const uint64_t *table, int32_t entries,
+                                                          int32_t limbs, uint32_t index,
+                                                          uint64_t *out) {
+  const int32_t vectors = limbs / 4;
+  const __m256i wanted = _mm256_set1_epi64x(index);
+  for (int32_t j = 0; j < vectors; j++) {
+    __m256i acc = _mm256_setzero_si256();
+    __m256i current = _mm256_setzero_si256();
+    for (int32_t v = 0; v < entries; v++) {
+      const __m256i mask = _mm256_cmpeq_epi64(current, wanted);
+      const __m256i entry = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i *>(table + static_cast<size_t>(v) * limbs + 4 * j));
+      acc = _mm256_or_si256(acc, _mm256_and_si256(entry, mask));
+      current = _mm256_add_epi64(current, _mm256_set1_epi64x(1));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 4 * j), acc);
+  }
+  for (int32_t j = 4 * vectors; j < limbs; j++) {
+    uint64_t acc = 0;
+    for (int32_t v = 0; v < entries; v++) {
+      acc |= table[static_cast<size_t>(v) * limbs + j] &
+             mask_equal<uint64_t>(static_cast<uint32_t>(v), index);
+    }
+    out[j] = acc;
+  }
+}
+#endif
+
+void select_entry64(const uint64_t *table, int32_t entries, int32_t limbs, uint32_t index,
+                    uint64_t *out) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    select_entry64_avx2(table, entries, limbs, index, out);
+    return;
+  }
+#endif
+  select_entry(table, entries, limbs, index, out);
+}
 
 template <typename Limb>
 BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key, bool adx, bool ifma,

@@ -7,6 +7,7 @@
 
 #include "security/engines/mont_internal.h"
 #include "security/engines/mont_kernels.h"
+#include "security/engines/mont_walk.h"
 #include "security/framework/memory.h"
 
 using namespace mont;
@@ -182,25 +183,30 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
   {
     const MontModulus<Limb> mod =
         make_modulus<Limb>(lm, n, widen_constant<Limb>(m, mu32), adx);
-    // Entries 0 and 1 by conversion, the powers of two by squaring.
-    BigInt one;
-    uint32_t one_word = 1;
-    one.capacity = 1;
-    one.length = 1;
-    one.words = &one_word;
-    const BigInt *initial[2] = {&one, base};
-    for (int32_t v = 0; v < 2; v++) {
-      Limb *slot = table.slot(v);
-      if (slot == nullptr) {
-        status = BN_NO_MEMORY;
-        goto done;
-      }
-      if ((status = to_mont_shifted(initial[v], m, 32 * r_words, &converted)) != BN_OK) {
-        goto done;
-      }
-      load_limbs(&converted, n, slot);
-      table.present[v] = 1;
+    // Entry 1 by conversion (a division), entry 0 = R mod m by doubling
+    // 2^(bits of m - 1) up to R, the powers of two by squaring.
+    Limb *entry1 = table.slot(1);
+    Limb *entry0 = table.slot(0);
+    if (entry0 == nullptr || entry1 == nullptr) {
+      status = BN_NO_MEMORY;
+      goto done;
     }
+    if ((status = to_mont_shifted(base, m, 32 * r_words, &converted)) != BN_OK) {
+      goto done;
+    }
+    if (bigint_bit_length(m) < 2) {
+      status = BN_NOT_REDUCED;  // m = 1: 1 is not below it
+      goto done;
+    }
+    load_limbs(&converted, n, entry1);
+    table.present[1] = 1;
+    const int32_t m_bits = bigint_bit_length(m);
+    memset(entry0, 0, static_cast<size_t>(n) * sizeof(Limb));
+    entry0[(m_bits - 1) / kLimbBits<Limb>] = static_cast<Limb>(1) << ((m_bits - 1) % kLimbBits<Limb>);
+    for (int32_t bit = m_bits - 1; bit < 32 * r_words; bit++) {
+      mod_add_limbs(entry0, entry0, lm, n, entry0, scratch);
+    }
+    table.present[0] = 1;
     if (cancel_check_yields(cancel)) {
       status = ENGINE_CANCELLED;
       goto done;

@@ -31,8 +31,8 @@ inline Limb mask_equal(uint32_t a, uint32_t b) {
 // out = table entry |index| of |entries| entries of |limbs| limbs each, read
 // by touching every entry.
 template <typename Limb>
-inline void select_entry(const Limb *table, int32_t entries, int32_t limbs, uint32_t index,
-                         Limb *out) {
+inline void select_entry(const Limb *__restrict table, int32_t entries, int32_t limbs, uint32_t index,
+                         Limb *__restrict out) {
   memset(out, 0, static_cast<size_t>(limbs) * sizeof(Limb));
   for (int32_t v = 0; v < entries; v++) {
     const Limb mask = mask_equal<Limb>(static_cast<uint32_t>(v), index);
@@ -40,6 +40,21 @@ inline void select_entry(const Limb *table, int32_t entries, int32_t limbs, uint
     for (int32_t j = 0; j < limbs; j++) {
       out[j] |= entry[j] & mask;
     }
+  }
+}
+
+// select_entry for 64-bit limbs, compiled for AVX2 as well as for any x86-64
+// and chosen when the program loads (mont_crt.cc).
+void select_entry64(const uint64_t *table, int32_t entries, int32_t limbs, uint32_t index,
+                    uint64_t *out);
+
+template <typename Limb>
+inline void select_limbs(const Limb *table, int32_t entries, int32_t limbs, uint32_t index,
+                         Limb *__restrict out) {
+  if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
+    select_entry64(table, entries, limbs, index, out);
+  } else {
+    select_entry(table, entries, limbs, index, out);
   }
 }
 
@@ -231,10 +246,10 @@ struct ScalarLane {
       }
     }
   }
-  void load(const uint32_t *v) { select_entry(table, entries, mod->limbs, v[0], acc); }
+  void load(const uint32_t *v) { select_limbs(table, entries, mod->limbs, v[0], acc); }
   void square() { mont_square_limbs(acc, *mod, acc, scratch); }
   void multiply(const uint32_t *v) {
-    select_entry(table, entries, mod->limbs, v[0], selected);
+    select_limbs(table, entries, mod->limbs, v[0], selected);
     mont_mul_limbs(selected, acc, *mod, acc, scratch);
   }
 };
