@@ -85,31 +85,32 @@ BnStatus secret_exp_scalar(const SecretModulus<Limb> &sm, const Limb *base, cons
 
 #if defined(KIT_MONT_IFMA)
 // The two halves as secret_walk's lanes on the paired IFMA kernel: a table of
-// 32 entries per half in the kernel's form (R = 2^1040).
-constexpr int kIfmaWindow = 5;
-constexpr int32_t kIfmaEntries = 1 << kIfmaWindow;
+// up to 32 entries per half in the kernel's form.
+constexpr int32_t kIfmaMaxEntries = 32;
 
 struct IfmaPair {
   static constexpr int kLanes = 2;
   IfmaModulus mod[2];
-  uint64_t table[2][kIfmaEntries * kIfmaLimbs];
+  int32_t entries;
+  int32_t stride;  // limbs of an entry
+  uint64_t table[2][kIfmaMaxEntries * kIfmaLimbs];
   uint64_t acc[2][kIfmaLimbs];
   uint64_t selected[2][kIfmaLimbs];
 
   void build(const uint64_t *const one[2], const uint64_t *const base[2]) {
     for (int s = 0; s < 2; s++) {
-      memcpy(table[s], one[s], kIfmaLimbs * sizeof(uint64_t));
-      memcpy(table[s] + kIfmaLimbs, base[s], kIfmaLimbs * sizeof(uint64_t));
+      memcpy(table[s], one[s], static_cast<size_t>(stride) * sizeof(uint64_t));
+      memcpy(table[s] + stride, base[s], static_cast<size_t>(stride) * sizeof(uint64_t));
     }
-    for (int32_t v = 2; v < kIfmaEntries; v++) {
-      ifma_mont_mul_pair(table[0] + (v - 1) * kIfmaLimbs, table[0] + kIfmaLimbs, mod[0],
-                         table[0] + v * kIfmaLimbs, table[1] + (v - 1) * kIfmaLimbs,
-                         table[1] + kIfmaLimbs, mod[1], table[1] + v * kIfmaLimbs);
+    for (int32_t v = 2; v < entries; v++) {
+      ifma_mont_mul_pair(table[0] + (v - 1) * stride, table[0] + stride, mod[0],
+                         table[0] + v * stride, table[1] + (v - 1) * stride, table[1] + stride,
+                         mod[1], table[1] + v * stride);
     }
   }
   void load(const uint32_t *v) {
     for (int s = 0; s < 2; s++) {
-      ifma_select(table[s], kIfmaEntries, v[s], acc[s]);
+      ifma_select(table[s], entries, mod[s].vectors, v[s], acc[s]);
     }
   }
   void square() {
@@ -117,15 +118,16 @@ struct IfmaPair {
   }
   void multiply(const uint32_t *v) {
     for (int s = 0; s < 2; s++) {
-      ifma_select(table[s], kIfmaEntries, v[s], selected[s]);
+      ifma_select(table[s], entries, mod[s].vectors, v[s], selected[s]);
     }
     ifma_mont_mul_pair(acc[0], selected[0], mod[0], acc[0], acc[1], selected[1], mod[1], acc[1]);
   }
 };
 
 // result[s] = base[s]^e[s] mod m[s] (plain values below m[s]) from the bases
-// in 64-bit Montgomery form (R = 2^1024) of two 16-limb moduli. The kernel's
-// form is the 64-bit one doubled 16 times (R = 2^1040).
+// in 64-bit Montgomery form (R = 2^(64 * limbs)) of two moduli of the same
+// size the kernel serves. The kernel's form is the 64-bit one doubled up to
+// its R. |t| holds limbs + 1 limbs.
 BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
                               const uint64_t *const base[2], const BigInt *const e[2],
                               uint64_t *const result[2], uint64_t *t,
@@ -134,28 +136,32 @@ BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
   if (pair == nullptr) {
     return BN_NO_MEMORY;
   }
-  uint64_t lifted[2][2][kIfmaInputLimbs];  // [half][one, base]
+  const int32_t n = sm[0]->mod.limbs;
+  uint64_t lifted[2][2][kIfmaLimbs];  // [half][one, base], 64-bit limbs
   uint64_t kernel_form[2][2][kIfmaLimbs];
-  uint64_t wide[kIfmaOutputLimbs];
   int32_t bits = 0;
   for (int s = 0; s < 2; s++) {
     const uint64_t *m = sm[s]->mod.m;
-    ifma_modulus_init(m, sm[s]->mod.mu, &pair->mod[s]);
-    memcpy(lifted[s][0], sm[s]->one, sizeof lifted[s][0]);
-    memcpy(lifted[s][1], base[s], sizeof lifted[s][1]);
+    ifma_modulus_init(m, n, sm[s]->mod.mu, &pair->mod[s]);
+    const int32_t doublings = kIfmaLimbBits * 4 * pair->mod[s].vectors - 64 * n;
+    memcpy(lifted[s][0], sm[s]->one, static_cast<size_t>(n) * sizeof(uint64_t));
+    memcpy(lifted[s][1], base[s], static_cast<size_t>(n) * sizeof(uint64_t));
     for (int v = 0; v < 2; v++) {
-      for (int k = 0; k < kIfmaLimbs * kIfmaLimbBits - 64 * kIfmaInputLimbs; k++) {
-        mod_add_limbs(lifted[s][v], lifted[s][v], m, kIfmaInputLimbs, lifted[s][v], t);
+      for (int32_t k = 0; k < doublings; k++) {
+        mod_add_limbs(lifted[s][v], lifted[s][v], m, n, lifted[s][v], t);
       }
-      ifma_from_limbs(lifted[s][v], kernel_form[s][v]);
+      ifma_from_limbs(lifted[s][v], n, pair->mod[s].vectors, kernel_form[s][v]);
     }
     const int32_t walk = secret_walk_bits(e[s], sm[s]->bits);
     bits = walk > bits ? walk : bits;
   }
+  const int window = secret_window_bits(bits);
+  pair->entries = 1 << window;
+  pair->stride = 4 * pair->mod[0].vectors;
   const uint64_t *const ones[2] = {kernel_form[0][0], kernel_form[1][0]};
   const uint64_t *const bases[2] = {kernel_form[0][1], kernel_form[1][1]};
   pair->build(ones, bases);
-  BnStatus status = secret_walk(*pair, e, bits, kIfmaWindow, cancel);
+  BnStatus status = secret_walk(*pair, e, bits, window, cancel);
   if (status == BN_OK) {
     // Out of the kernel's form: the product with 1 is at most m (m itself
     // standing for 0), which one masked subtraction brings below m.
@@ -165,13 +171,12 @@ BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
     ifma_mont_mul_pair(pair->acc[0], unit, pair->mod[0], pair->acc[0], pair->acc[1], unit,
                        pair->mod[1], pair->acc[1]);
     for (int s = 0; s < 2; s++) {
-      ifma_to_limbs(pair->acc[s], wide);
-      reduce_once<uint64_t>(wide, sm[s]->mod.m, kIfmaInputLimbs, result[s]);
+      ifma_to_limbs(pair->acc[s], pair->mod[s].vectors, n + 1, t);
+      reduce_once<uint64_t>(t, sm[s]->mod.m, n, result[s]);
     }
   }
   cinder_wipe(lifted, sizeof lifted);
   cinder_wipe(kernel_form, sizeof kernel_form);
-  cinder_wipe(wide, sizeof wide);
   cinder_wipe_free(pair, sizeof(IfmaPair));
   return status;
 }
@@ -294,7 +299,7 @@ BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key, bool adx, 
     bool paired = false;
 #if defined(KIT_MONT_IFMA)
     if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
-      paired = ifma && np == kIfmaInputLimbs && nq == kIfmaInputLimbs && cpu_has_ifma();
+      paired = ifma && np == nq && ifma_vectors_for(np) != 0 && cpu_has_ifma();
       if (paired) {
         const SecretModulus<uint64_t> *const pair[2] = {&sm[0], &sm[1]};
         const uint64_t *const bases[2] = {input[0], input[1]};

@@ -346,19 +346,12 @@ TEST_F(Ifma, NormaliseCarriesThroughEveryLane) {
 }
 
 // Both halves at once on the IFMA kernel agree with the scalar kernels one
-// after the other, for any values (the recombination is the same code):
-// moduli from just over 2^992 to 2^1024 - 1, inputs 0, 1 and random, and
-// exponent pairs of unequal lengths (the shorter one's leading windows are 0).
+// after the other, for any values (the recombination is the same code), at
+// each size the kernel serves: moduli from just over 2^(bits - 32) to
+// 2^bits - 1, inputs 0, 1 and random, and exponent pairs of unequal lengths
+// (the shorter one's leading windows are 0).
 TEST_F(Ifma, PairedHalvesAgreeWithTheScalarKernels) {
   OperandSource source(0x5eed0013);
-  std::vector<Big> moduli(4);
-  moduli[0].set_hex(std::string(256, 'f'));
-  moduli[1].set_hex("1" + std::string(247, '0') + "1");  // 2^992 + 1
-  for (int i = 2; i < 4; i++) {
-    moduli[i].set_words(source.words(32));
-    ASSERT_EQ(bigint_set_bit(0, &moduli[i]), BN_OK);
-    ASSERT_EQ(bigint_set_bit(1023, &moduli[i]), BN_OK);
-  }
   auto random_bits = [&](int32_t top_bit, Big *r) {
     r->set_words(source.words(top_bit / 32 + 1));
     for (int32_t i = top_bit + 1; i < 32 * (top_bit / 32 + 1); i++) {
@@ -366,46 +359,58 @@ TEST_F(Ifma, PairedHalvesAgreeWithTheScalarKernels) {
     }
     ASSERT_EQ(bigint_set_bit(top_bit, r), BN_OK);
   };
-  for (size_t i = 0; i < moduli.size(); i++) {
-    const Big &m0 = moduli[i];
-    const Big &m1 = moduli[(i + 1) % moduli.size()];
-    Big qinv;
-    qinv.set_words(source.words(31));
-    for (int b = 0; b < 3; b++) {
-      Big x;
-      switch (b) {
-        case 0: x.set_hex("0"); break;
-        case 1: x.set_hex("1"); break;
-        default: x.set_words(source.words(63));
-      }
-      Big e_pairs[6][2];
-      e_pairs[0][0].set_hex("0");
-      e_pairs[0][1].set_hex("0");
-      e_pairs[1][0].set_hex("1");
-      e_pairs[1][1].set_hex("2");
-      e_pairs[2][0].set_hex("0");
-      random_bits(1023, &e_pairs[2][1]);
-      e_pairs[3][0].set_hex("10001");
-      random_bits(1020, &e_pairs[3][1]);
-      random_bits(1023, &e_pairs[4][0]);
-      random_bits(700, &e_pairs[4][1]);
-      e_pairs[5][0].set_hex(std::string(256, 'f'));
-      e_pairs[5][1].set_hex(std::string(250, 'f'));
-      for (auto &e : e_pairs) {
-        SCOPED_TRACE("modulus " + std::to_string(i) + ", input " + std::to_string(b) +
-                     ", exponents " + hex_of(&e[0]) + " and " + hex_of(&e[1]));
-        Snapshot sx(&x), se0(&e[0]), se1(&e[1]), sm0(&m0), sm1(&m1);
-        Big paired("999"), scalar;
-        ASSERT_EQ(crt_exp_with(MONT_LIMBS_64_ADX, &x, &m0, &m1, &e[0], &e[1], &qinv, &paired,
-                               nullptr),
-                  BN_OK);
-        ASSERT_EQ(crt_exp_with(MONT_LIMBS_64, &x, &m0, &m1, &e[0], &e[1], &qinv, &scalar,
-                               nullptr),
-                  BN_OK);
-        EXPECT_EQ(hex_of(&paired), hex_of(&scalar));
-        EXPECT_TRUE(is_normalised(&paired));
-        EXPECT_TRUE(sx.same_as(&x) && se0.same_as(&e[0]) && se1.same_as(&e[1]) &&
-                    sm0.same_as(&m0) && sm1.same_as(&m1));
+  for (int32_t words : {8, 16, 32}) {
+    const int32_t bits = 32 * words;
+    std::vector<Big> moduli(4);
+    moduli[0].set_hex(std::string(bits / 4, 'f'));
+    moduli[1].set_hex("1" + std::string(bits / 4 - 9, '0') + "1");  // 2^(bits - 32) + 1
+    for (int i = 2; i < 4; i++) {
+      moduli[i].set_words(source.words(words));
+      ASSERT_EQ(bigint_set_bit(0, &moduli[i]), BN_OK);
+      ASSERT_EQ(bigint_set_bit(bits - 1, &moduli[i]), BN_OK);
+    }
+    for (size_t i = 0; i < moduli.size(); i++) {
+      const Big &m0 = moduli[i];
+      const Big &m1 = moduli[(i + 1) % moduli.size()];
+      Big qinv;
+      qinv.set_words(source.words(words - 1));
+      for (int b = 0; b < 3; b++) {
+        Big x;
+        switch (b) {
+          case 0: x.set_hex("0"); break;
+          case 1: x.set_hex("1"); break;
+          default: x.set_words(source.words(2 * words - 1));
+        }
+        Big e_pairs[6][2];
+        e_pairs[0][0].set_hex("0");
+        e_pairs[0][1].set_hex("0");
+        e_pairs[1][0].set_hex("1");
+        e_pairs[1][1].set_hex("2");
+        e_pairs[2][0].set_hex("0");
+        random_bits(bits - 1, &e_pairs[2][1]);
+        e_pairs[3][0].set_hex("10001");
+        random_bits(bits - 4, &e_pairs[3][1]);
+        random_bits(bits - 1, &e_pairs[4][0]);
+        random_bits(bits * 2 / 3, &e_pairs[4][1]);
+        e_pairs[5][0].set_hex(std::string(bits / 4, 'f'));
+        e_pairs[5][1].set_hex(std::string(bits / 4 - 6, 'f'));
+        for (auto &e : e_pairs) {
+          SCOPED_TRACE(std::to_string(bits) + "-bit modulus " + std::to_string(i) + ", input " +
+                       std::to_string(b) + ", exponents " + hex_of(&e[0]) + " and " +
+                       hex_of(&e[1]));
+          Snapshot sx(&x), se0(&e[0]), se1(&e[1]), sm0(&m0), sm1(&m1);
+          Big paired("999"), scalar;
+          ASSERT_EQ(crt_exp_with(MONT_LIMBS_64_ADX, &x, &m0, &m1, &e[0], &e[1], &qinv, &paired,
+                                 nullptr),
+                    BN_OK);
+          ASSERT_EQ(crt_exp_with(MONT_LIMBS_64, &x, &m0, &m1, &e[0], &e[1], &qinv, &scalar,
+                                 nullptr),
+                    BN_OK);
+          EXPECT_EQ(hex_of(&paired), hex_of(&scalar));
+          EXPECT_TRUE(is_normalised(&paired));
+          EXPECT_TRUE(sx.same_as(&x) && se0.same_as(&e[0]) && se1.same_as(&e[1]) &&
+                      sm0.same_as(&m0) && sm1.same_as(&m1));
+        }
       }
     }
   }
