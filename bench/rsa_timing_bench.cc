@@ -11,9 +11,10 @@
 //   random ones below n;
 // - exponents: random ciphertexts under two keys whose CRT exponents have
 //   many zero windows (one nibble in eight nonzero) against keys with none.
-//   The two keys' public exponents (which the private operation may use to
-//   check its result) are picked with the same length and the same number
-//   of nonzero 4-bit windows, so that only the private exponents differ.
+//   The keys' public exponents (e follows from dP and dQ, so it is as long as
+//   n; the private operation uses it to blind and to check, in time that may
+//   follow its bits, which are public) are picked with the same length and
+//   the same number of one bits, so that only the private exponents differ.
 //
 // Usage: rsa_timing_bench [samples per comparison, default 20000].
 #include <gmp.h>
@@ -100,18 +101,6 @@ BIGNUM *bn_of(const mpz_t z) {
   return bn;
 }
 
-// Number of nonzero 4-bit windows of |e| aligned at its top bit.
-int nonzero_windows(const mpz_t e) {
-  const int bits = static_cast<int>(mpz_sizeinbase(e, 2));
-  int count = 0;
-  for (int top = bits - 1; top >= 0; top -= 4) {
-    int v = 0;
-    for (int k = 0; k < 4 && top - k >= 0; k++) v = (v << 1) | mpz_tstbit(e, top - k);
-    count += v != 0;
-  }
-  return count;
-}
-
 // A random odd exponent of |bits| bits: every nibble nonzero (dense), or one
 // nibble in eight nonzero (sparse).
 void exponent_of(int bits, bool sparse, gmp_randstate_t state, mpz_t out) {
@@ -131,7 +120,7 @@ void exponent_of(int bits, bool sparse, gmp_randstate_t state, mpz_t out) {
 
 struct Key {
   RSA *rsa = nullptr;
-  int e_bits = 0, e_windows = 0;
+  int e_bits = 0, e_ones = 0;
 };
 
 // A key of |bits| bits whose dP and dQ are chosen (dense or sparse) and e
@@ -183,26 +172,31 @@ Key key_with_exponents(int bits, bool sparse, gmp_randstate_t state) {
   RSA_set0_factors(key.rsa, bn_of(p), bn_of(q));
   RSA_set0_crt_params(key.rsa, bn_of(dp), bn_of(dq), bn_of(qinv));
   key.e_bits = static_cast<int>(mpz_sizeinbase(e, 2));
-  key.e_windows = nonzero_windows(e);
+  key.e_ones = static_cast<int>(mpz_popcount(e));
   mpz_clears(p, q, p1, q1, g, dp, dq, ep, eq, e, d, lambda, t, n, qinv, nullptr);
   return key;
 }
 
-// A dense and a sparse key whose public exponents walk alike.
+// A dense and a sparse key whose public exponents have the same length and
+// the same number of one bits.
 std::pair<Key, Key> matched_keys(int bits, gmp_randstate_t state) {
-  std::vector<Key> dense;
+  std::vector<Key> made[2];
   for (;;) {
-    dense.push_back(key_with_exponents(bits, false, state));
-    Key sparse = key_with_exponents(bits, true, state);
-    for (Key &candidate : dense) {
-      if (candidate.e_bits == sparse.e_bits && candidate.e_windows == sparse.e_windows) {
-        Key chosen = candidate;
-        candidate.rsa = nullptr;
-        for (Key &other : dense) RSA_free(other.rsa);
-        return {chosen, sparse};
+    for (int sparse = 0; sparse < 2; sparse++) {
+      Key key = key_with_exponents(bits, sparse == 1, state);
+      for (Key &other : made[1 - sparse]) {
+        if (other.e_bits == key.e_bits && other.e_ones == key.e_ones) {
+          std::pair<Key, Key> chosen = sparse == 1 ? std::make_pair(other, key)
+                                                   : std::make_pair(key, other);
+          other.rsa = nullptr;
+          for (std::vector<Key> &list : made) {
+            for (Key &unused : list) RSA_free(unused.rsa);
+          }
+          return chosen;
+        }
       }
+      made[sparse].push_back(key);
     }
-    RSA_free(sparse.rsa);
   }
 }
 
