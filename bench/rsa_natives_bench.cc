@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/natives_bench_util.h"
+#include "bench/paired_rounds.h"
 #include "security/engines/cpu_features.h"
 
 using namespace natives_bench;
@@ -36,40 +37,16 @@ namespace {
 #define KIT_BENCH_KERNELS "auto"
 #endif
 
-double thread_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using paired_rounds::median;
+using paired_rounds::thread_seconds;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Operations per second of |ours| and |theirs| in paired rounds of about
-// |round| seconds; |between| runs after each of our rounds, untimed.
+// Operations per second of |ours| and |theirs| in paired rounds; |between|
+// runs untimed after each of our rounds.
 void compare_rates(const char *what, const std::function<void()> &ours,
-                   const std::function<void()> &theirs, const std::function<void()> &between,
-                   int rounds = 7, double round = 0.1) {
-  std::vector<double> a, b;
-  for (int r = 0; r < rounds; r++) {
-    for (int side = 0; side < 2; side++) {
-      const std::function<void()> &fn = side == 0 ? ours : theirs;
-      long count = 0;
-      const double start = thread_seconds();
-      double elapsed = 0;
-      do {
-        fn();
-        count++;
-        elapsed = thread_seconds() - start;
-      } while (elapsed < round);
-      (side == 0 ? a : b).push_back(count / elapsed);
-      if (side == 0) between();
-    }
-  }
-  const double ma = median(a), mb = median(b);
-  printf("%-32s ours %10.1f /s   OpenSSL %10.1f /s   ratio %.2f\n", what, ma, mb, ma / mb);
+                   const std::function<void()> &theirs, const std::function<void()> &between) {
+  const paired_rounds::Rates rates = paired_rounds::measure(ours, theirs, 7, 0.1, between);
+  printf("%-32s ours %10.1f /s   OpenSSL %10.1f /s   ratio %.2f\n", what, rates.ours,
+         rates.theirs, rates.ours / rates.theirs);
   fflush(stdout);
 }
 
