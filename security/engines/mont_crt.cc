@@ -126,8 +126,8 @@ struct IfmaPair {
 
 // result[s] = base[s]^e[s] mod m[s] (plain values below m[s]) from the bases
 // in 64-bit Montgomery form (R = 2^(64 * limbs)) of two moduli of the same
-// size the kernel serves. The kernel's form is the 64-bit one doubled up to
-// its R. |t| holds limbs + 1 limbs.
+// size the kernel serves; the kernel's R is 2^(52 * its limbs). |t| holds
+// 2 * limbs + 2 limbs.
 BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
                               const uint64_t *const base[2], const BigInt *const e[2],
                               uint64_t *const result[2], uint64_t *t,
@@ -143,13 +143,14 @@ BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
   for (int s = 0; s < 2; s++) {
     const uint64_t *m = sm[s]->mod.m;
     ifma_modulus_init(m, n, sm[s]->mod.mu, &pair->mod[s]);
-    const int32_t doublings = kIfmaLimbBits * 4 * pair->mod[s].vectors - 64 * n;
-    memcpy(lifted[s][0], sm[s]->one, static_cast<size_t>(n) * sizeof(uint64_t));
-    memcpy(lifted[s][1], base[s], static_cast<size_t>(n) * sizeof(uint64_t));
+    // lift = 2^(kernel R bits - 64-bit R bits) in Montgomery form; a product
+    // with it takes a value from one form to the other.
+    uint64_t *lift = lifted[s][1];
+    mont_power_of_two(sm[s]->mod, sm[s]->one,
+                      kIfmaLimbBits * 4 * pair->mod[s].vectors - 64 * n, lift, t);
+    mont_mul_limbs(sm[s]->one, lift, sm[s]->mod, lifted[s][0], t);
+    mont_mul_limbs(base[s], lift, sm[s]->mod, lifted[s][1], t);
     for (int v = 0; v < 2; v++) {
-      for (int32_t k = 0; k < doublings; k++) {
-        mod_add_limbs(lifted[s][v], lifted[s][v], m, n, lifted[s][v], t);
-      }
       ifma_from_limbs(lifted[s][v], n, pair->mod[s].vectors, kernel_form[s][v]);
     }
     const int32_t walk = secret_walk_bits(e[s], sm[s]->bits);

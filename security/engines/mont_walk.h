@@ -105,11 +105,28 @@ inline Limb secret_mont_mu(Limb m0) {
   return static_cast<Limb>(0) - v;
 }
 
+// r = 2^k * R mod m (2^k in Montgomery form) from one = R mod m, by squaring
+// and doubling along the bits of k (public). r may not be one; |t| holds
+// 2 * limbs + 2 limbs.
+template <typename Limb>
+inline void mont_power_of_two(const MontModulus<Limb> &mod, const Limb *one, int32_t k, Limb *r,
+                              Limb *t) {
+  memcpy(r, one, static_cast<size_t>(mod.limbs) * sizeof(Limb));
+  for (int bit = 30; bit >= 0; bit--) {
+    if ((k >> bit) == 0) {
+      continue;
+    }
+    mont_square_limbs(r, mod, r, t);
+    if ((k >> bit) & 1) {
+      mod_add_limbs(r, r, mod.m, mod.limbs, r, t);
+    }
+  }
+}
+
 // The Montgomery constants of a modulus whose value is secret, without a
 // division: *one = R mod m (1 in Montgomery form) by doubling 2^(bits - 1)
-// up to 2^(limb bits * limbs), then rr = R^2 mod m (R in Montgomery form) by
-// squaring and doubling 2R along the bits of log2 R. |m_bits| is m's bit
-// length (public); |t| holds 2 * limbs + 2 limbs.
+// up to 2^(limb bits * limbs), then rr = R^2 mod m (R in Montgomery form).
+// |m_bits| is m's bit length (public); |t| holds 2 * limbs + 2 limbs.
 template <typename Limb>
 inline void secret_mont_constants(const MontModulus<Limb> &mod, int32_t m_bits, Limb *one,
                                   Limb *rr, Limb *t) {
@@ -120,15 +137,7 @@ inline void secret_mont_constants(const MontModulus<Limb> &mod, int32_t m_bits, 
   for (int32_t bit = m_bits - 1; bit < r_bits; bit++) {
     mod_add_limbs(one, one, mod.m, n, one, t);
   }
-  // rr walks the Montgomery forms of 2^a from a = 1 to a = r_bits.
-  mod_add_limbs(one, one, mod.m, n, rr, t);
-  int top = 31 - __builtin_clz(static_cast<uint32_t>(r_bits));
-  for (int bit = top - 1; bit >= 0; bit--) {
-    mont_square_limbs(rr, mod, rr, t);
-    if ((r_bits >> bit) & 1) {
-      mod_add_limbs(rr, rr, mod.m, n, rr, t);
-    }
-  }
+  mont_power_of_two(mod, one, r_bits, rr, t);
 }
 
 // r = x * R mod m (x in Montgomery form) for a secret x of |x_limbs| limbs of
