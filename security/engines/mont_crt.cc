@@ -183,6 +183,23 @@ BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
 }
 #endif
 
+// base = base * r^e mod m in Montgomery form, r the product of the blinding
+// words (each reduced modulo m as a secret value). |r| and |power| hold limbs
+// limbs each; |t| 3 * limbs + 2.
+template <typename Limb>
+void blind_half(const SecretModulus<Limb> &sm, const CrtBlinding &blinding, Limb *base,
+                Limb *r, Limb *power, Limb *t) {
+  const int32_t n = sm.mod.limbs;
+  memcpy(r, sm.one, static_cast<size_t>(n) * sizeof(Limb));
+  for (int32_t i = 0; i < blinding.count; i++) {
+    const Limb word = blinding.words[i];
+    secret_to_mont(&word, 1, sm.mod, sm.rr, power, t);
+    mont_mul_limbs(r, power, sm.mod, r, t);
+  }
+  mont_pow_public(r, blinding.e, sm.mod, sm.one, power, t);
+  mont_mul_limbs(base, power, sm.mod, base, t);
+}
+
 // y = a * b + c over limb arrays: a of na limbs, b of nb, c of at most nb
 // limbs (zero-extended), y of na + nb limbs.
 template <typename Limb>
@@ -252,8 +269,9 @@ void select_entry64(const uint64_t *table, int32_t entries, int32_t limbs, uint3
 }
 
 template <typename Limb>
-BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key, bool adx, bool ifma,
-                   Limb *y, const CancelCheck *cancel) {
+BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
+                   const CrtBlinding *blinding, bool adx, bool ifma, Limb *y,
+                   const CancelCheck *cancel) {
   if (cancel_check_yields(cancel)) {
     return ENGINE_CANCELLED;
   }
@@ -294,6 +312,9 @@ BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key, bool adx, 
       goto done;
     }
     secret_to_mont(x, x_limbs, sm[s].mod, sm[s].rr, input[s], t);
+    if (blinding != nullptr) {
+      blind_half(sm[s], *blinding, input[s], result[s], work, t);
+    }
   }
 
   {
@@ -373,14 +394,16 @@ BnStatus secret_exp_limbs(const Limb *x, int32_t x_limbs, const BigInt *e, const
   return status;
 }
 
-template BnStatus crt_limbs<uint32_t>(const uint32_t *, int32_t, const CrtKey &, bool, bool,
-                                      uint32_t *, const CancelCheck *);
+template BnStatus crt_limbs<uint32_t>(const uint32_t *, int32_t, const CrtKey &,
+                                      const CrtBlinding *, bool, bool, uint32_t *,
+                                      const CancelCheck *);
 template BnStatus secret_exp_limbs<uint32_t>(const uint32_t *, int32_t, const BigInt *,
                                              const BigInt *, bool, uint32_t *,
                                              const CancelCheck *);
 #if defined(__SIZEOF_INT128__)
-template BnStatus crt_limbs<uint64_t>(const uint64_t *, int32_t, const CrtKey &, bool, bool,
-                                      uint64_t *, const CancelCheck *);
+template BnStatus crt_limbs<uint64_t>(const uint64_t *, int32_t, const CrtKey &,
+                                      const CrtBlinding *, bool, bool, uint64_t *,
+                                      const CancelCheck *);
 template BnStatus secret_exp_limbs<uint64_t>(const uint64_t *, int32_t, const BigInt *,
                                              const BigInt *, bool, uint64_t *,
                                              const CancelCheck *);
@@ -402,7 +425,8 @@ BnStatus crt_exp_limbs(const BigInt *x, const CrtKey &key, bool adx, bool ifma, 
     return status;
   }
   load_limbs(x, nx, block.limbs);
-  if ((status = crt_limbs(block.limbs, nx, key, adx, ifma, block.limbs + nx, cancel)) == BN_OK) {
+  if ((status = crt_limbs(block.limbs, nx, key, nullptr, adx, ifma, block.limbs + nx, cancel)) ==
+      BN_OK) {
     status = store_limbs(block.limbs + nx, ny, r);
   }
   block.release();

@@ -164,6 +164,23 @@ inline void secret_to_mont(const Limb *x, int32_t x_limbs, const MontModulus<Lim
   }
 }
 
+// r = base^e in Montgomery form for a public exponent e (the base may be
+// secret): left-to-right square and multiply, r distinct from base. |t|
+// holds 2 * limbs + 2 limbs.
+template <typename Limb>
+inline void mont_pow_public(const Limb *base, const BigInt *e, const MontModulus<Limb> &mod,
+                            const Limb *one, Limb *r, Limb *t) {
+  memcpy(r, one, static_cast<size_t>(mod.limbs) * sizeof(Limb));
+  for (int32_t i = bigint_bit_length(e) - 1; i >= 0; i--) {
+    mont_square_limbs(r, mod, r, t);
+    int bit;
+    bigint_get_bit(i, e, &bit);
+    if (bit) {
+      mont_mul_limbs(r, base, mod, r, t);
+    }
+  }
+}
+
 // The window width of a walk over |bits| secret exponent bits with a whole
 // table: 5 bits once the 16 more entries pay for themselves.
 inline int secret_window_bits(int32_t bits) {

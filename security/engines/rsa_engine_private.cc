@@ -91,20 +91,13 @@ bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse, uint32_t *
   return true;
 }
 
-// r = base^e in Montgomery form, e public: left-to-right square and
-// multiply. |t| holds 2 * limbs + 2 limbs.
+// x = x * R^-1 mod n in place (out of Montgomery form); |unit| holds limbs
+// limbs, |t| 2 * limbs + 2.
 template <typename Limb>
-void pow_public(const Limb *base, const BigInt *e, const MontModulus<Limb> &mod, const Limb *one,
-                Limb *r, Limb *t) {
-  memcpy(r, one, static_cast<size_t>(mod.limbs) * sizeof(Limb));
-  for (int32_t i = bigint_bit_length(e) - 1; i >= 0; i--) {
-    mont_square_limbs(r, mod, r, t);
-    int bit;
-    bigint_get_bit(i, e, &bit);
-    if (bit) {
-      mont_mul_limbs(r, base, mod, r, t);
-    }
-  }
+void from_mont(Limb *x, const MontModulus<Limb> &mod, Limb *unit, Limb *t) {
+  memset(unit, 0, static_cast<size_t>(mod.limbs) * sizeof(Limb));
+  unit[0] = 1;
+  mont_mul_limbs(x, unit, mod, x, t);
 }
 
 // The working limbs of a block, over one allocation.
@@ -114,7 +107,7 @@ struct BlockWork {
   Limb *one, *rr;         // R mod n, R^2 mod n
   Limb *x;                // the input in Montgomery form
   Limb *unblind;          // r^-1 in Montgomery form
-  Limb *blinded;          // x * r^e mod n, plain
+  Limb *blinded;          // x, then x * r^e mod n without the CRT; plain
   Limb *y;                // a private-key result, plain (y_limbs)
   Limb *check;            // y^e in Montgomery form
   Limb *t;                // scratch, 3 * limbs + 2
@@ -144,15 +137,12 @@ bool unblind_and_check(BlockWork<Limb> &w, const BigInt *e) {
   }
   mont_mul_limbs(w.y, w.rr, w.mod, w.y, w.t);
   mont_mul_limbs(w.y, w.unblind, w.mod, w.y, w.t);
-  pow_public(w.y, e, w.mod, w.one, w.check, w.t);
+  mont_pow_public(w.y, e, w.mod, w.one, w.check, w.t);
   Limb diff = 0;
   for (int32_t j = 0; j < n; j++) {
     diff |= w.check[j] ^ w.x[j];
   }
-  Limb *unit = w.check;
-  memset(unit, 0, static_cast<size_t>(n) * sizeof(Limb));
-  unit[0] = 1;
-  mont_mul_limbs(w.y, unit, w.mod, w.y, w.t);
+  from_mont(w.y, w.mod, w.check, w.t);
   return diff == 0;
 }
 
@@ -189,59 +179,61 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
     load_limbs(modulus, n, m);
     w.mod = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
     secret_mont_constants(w.mod, bigint_bit_length(modulus), w.one, w.rr, w.t);
-    load_octets(in, k, n, w.x);
-    mont_mul_limbs(w.x, w.rr, w.mod, w.x, w.t);
+    // |blinded| holds x itself for the CRT, which blinds each half.
+    load_octets(in, k, n, w.blinded);
+    mont_mul_limbs(w.blinded, w.rr, w.mod, w.x, w.t);
 
-    // r and r^-1 in Montgomery form, word by word; |blinded| and |check|
-    // serve as scratch until they are needed.
+    // r^-1 in Montgomery form, word by word from n alone.
     uint32_t blind[kRsaBlindingWords];
+    int32_t usable = 0;
     blinding_words(&key[KEY_D], in, k, blind);
-    Limb *r = w.blinded;
-    memcpy(r, w.one, static_cast<size_t>(n) * sizeof(Limb));
     memcpy(w.unblind, w.one, static_cast<size_t>(n) * sizeof(Limb));
     uint32_t *inverse = words;
     for (int i = 0; i < kRsaBlindingWords; i++) {
       if (!word_inverse_mod(modulus, blind[i], inverse, words + modulus->length)) {
         continue;
       }
+      blind[usable++] = blind[i];
       const BigInt inverse_value = {modulus->length, modulus->length, inverse};
       load_limbs(&inverse_value, n, w.check);
       mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
       mont_mul_limbs(w.unblind, w.check, w.mod, w.unblind, w.t);
-      memset(w.check, 0, static_cast<size_t>(n) * sizeof(Limb));
-      w.check[0] = blind[i];
-      mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
-      mont_mul_limbs(r, w.check, w.mod, r, w.t);
     }
-    cinder_wipe(blind, sizeof blind);
-    // blinded = x * r^e, out of Montgomery form.
-    pow_public(r, &key[KEY_E], w.mod, w.one, w.check, w.t);
-    mont_mul_limbs(w.x, w.check, w.mod, w.blinded, w.t);
-    Limb *unit = w.check;
-    memset(unit, 0, static_cast<size_t>(n) * sizeof(Limb));
-    unit[0] = 1;
-    mont_mul_limbs(w.blinded, unit, w.mod, w.blinded, w.t);
-
-    if ((status = crt_limbs(w.blinded, n, crt, adx, ifma, w.y, cancel)) != BN_OK) {
-      goto done;
-    }
+    const CrtBlinding blinding = {blind, usable, &key[KEY_E]};
+    status = crt_limbs(w.blinded, n, crt, &blinding, adx, ifma, w.y, cancel);
+    if (status == BN_OK) {
 #if defined(KIT_RSA_FAULT_TESTING)
-    rsa_fault_inject(RSA_FAULT_CRT, w.y, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
-#endif
-    if (!unblind_and_check(w, &key[KEY_E])) {
-      // Again from d, without the CRT.
-      memset(w.y, 0, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
-      if ((status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, adx, w.y, cancel)) !=
-          BN_OK) {
-        goto done;
-      }
-#if defined(KIT_RSA_FAULT_TESTING)
-      rsa_fault_inject(RSA_FAULT_WITHOUT_CRT, w.y, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+      rsa_fault_inject(RSA_FAULT_CRT, w.y, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
 #endif
       if (!unblind_and_check(w, &key[KEY_E])) {
-        status = ENGINE_BAD_KEY_INFO;
-        goto done;
+        // Again from d, without the CRT: blinded = x * r^e mod n, plain.
+        Limb *r = w.blinded;
+        memcpy(r, w.one, static_cast<size_t>(n) * sizeof(Limb));
+        for (int32_t i = 0; i < usable; i++) {
+          memset(w.check, 0, static_cast<size_t>(n) * sizeof(Limb));
+          w.check[0] = blind[i];
+          mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
+          mont_mul_limbs(r, w.check, w.mod, r, w.t);
+        }
+        mont_pow_public(r, &key[KEY_E], w.mod, w.one, w.check, w.t);
+        mont_mul_limbs(w.x, w.check, w.mod, w.blinded, w.t);
+        from_mont(w.blinded, w.mod, w.check, w.t);
+        memset(w.y, 0, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+        status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, adx, w.y, cancel);
+#if defined(KIT_RSA_FAULT_TESTING)
+        if (status == BN_OK) {
+          rsa_fault_inject(RSA_FAULT_WITHOUT_CRT, w.y,
+                           static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+        }
+#endif
+        if (status == BN_OK && !unblind_and_check(w, &key[KEY_E])) {
+          status = ENGINE_BAD_KEY_INFO;
+        }
       }
+    }
+    cinder_wipe(blind, sizeof blind);
+    if (status != BN_OK) {
+      goto done;
     }
     store_octets(w.y, n, k, out);
   }
