@@ -55,16 +55,6 @@ BnStatus secret_modulus_setup(const BigInt *m, bool adx, Limb *storage, Limb *t,
   return BN_OK;
 }
 
-// r = x * R^-1 mod m: out of Montgomery form (the product with 1). |t| holds
-// 3 * limbs + 2 limbs.
-template <typename Limb>
-void from_mont_limbs(const Limb *x, const MontModulus<Limb> &mod, Limb *r, Limb *t) {
-  Limb *unit = t;
-  memset(unit, 0, static_cast<size_t>(mod.limbs) * sizeof(Limb));
-  unit[0] = 1;
-  mont_mul_limbs(x, unit, mod, r, t + mod.limbs);
-}
-
 // result = base^e mod m on the scalar kernels, base and result in Montgomery
 // form. |work| holds scalar_lane_limbs(limbs, 5) limbs.
 template <typename Limb>
@@ -339,7 +329,7 @@ BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
                                       cancel)) != BN_OK) {
         goto done;
       }
-      from_mont_limbs(result[s], sm[s].mod, result[s], t);
+      mont_from_limbs(result[s], sm[s].mod, result[s], t);
     }
   }
   if (cancel_check_yields(cancel)) {
@@ -357,7 +347,7 @@ BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
     mod_sub_limbs(result[0], m2, modp.m, np, result[0]);
     secret_to_mont(qinv, nqinv, modp, sm[0].rr, h, t);
     mont_mul_limbs(result[0], h, modp, h, t);
-    from_mont_limbs(h, modp, h, t);
+    mont_from_limbs(h, modp, h, t);
     // y = m2 + h * q.
     mul_add_limbs(h, np, sm[1].mod.m, nq, result[1], nq, y);
   }
@@ -387,7 +377,7 @@ BnStatus secret_exp_limbs(const Limb *x, int32_t x_limbs, const BigInt *e, const
   if ((status = secret_modulus_setup(m, adx, block.limbs, t, &sm)) == BN_OK) {
     secret_to_mont(x, x_limbs, sm.mod, sm.rr, base, t);
     if ((status = secret_exp_scalar(sm, base, e, y, work, cancel)) == BN_OK) {
-      from_mont_limbs(y, sm.mod, y, t);
+      mont_from_limbs(y, sm.mod, y, t);
     }
   }
   block.release();

@@ -181,6 +181,16 @@ inline void mont_pow_public(const Limb *base, const BigInt *e, const MontModulus
   }
 }
 
+// r = x * R^-1 mod m: out of Montgomery form (the product with 1). |t| holds
+// 3 * limbs + 2 limbs; r may be x.
+template <typename Limb>
+inline void mont_from_limbs(const Limb *x, const MontModulus<Limb> &mod, Limb *r, Limb *t) {
+  Limb *unit = t;
+  memset(unit, 0, static_cast<size_t>(mod.limbs) * sizeof(Limb));
+  unit[0] = 1;
+  mont_mul_limbs(x, unit, mod, r, t + mod.limbs);
+}
+
 // The window width of a walk over |bits| secret exponent bits with a whole
 // table: 5 bits once the 16 more entries pay for themselves.
 inline int secret_window_bits(int32_t bits) {

@@ -91,15 +91,6 @@ bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse, uint32_t *
   return true;
 }
 
-// x = x * R^-1 mod n in place (out of Montgomery form); |unit| holds limbs
-// limbs, |t| 2 * limbs + 2.
-template <typename Limb>
-void from_mont(Limb *x, const MontModulus<Limb> &mod, Limb *unit, Limb *t) {
-  memset(unit, 0, static_cast<size_t>(mod.limbs) * sizeof(Limb));
-  unit[0] = 1;
-  mont_mul_limbs(x, unit, mod, x, t);
-}
-
 // The working limbs of a block, over one allocation.
 template <typename Limb>
 struct BlockWork {
@@ -142,7 +133,7 @@ bool unblind_and_check(BlockWork<Limb> &w, const BigInt *e) {
   for (int32_t j = 0; j < n; j++) {
     diff |= w.check[j] ^ w.x[j];
   }
-  from_mont(w.y, w.mod, w.check, w.t);
+  mont_from_limbs(w.y, w.mod, w.y, w.t);
   return diff == 0;
 }
 
@@ -217,7 +208,7 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
         }
         mont_pow_public(r, &key[KEY_E], w.mod, w.one, w.check, w.t);
         mont_mul_limbs(w.x, w.check, w.mod, w.blinded, w.t);
-        from_mont(w.blinded, w.mod, w.check, w.t);
+        mont_from_limbs(w.blinded, w.mod, w.blinded, w.t);
         memset(w.y, 0, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
         status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, adx, w.y, cancel);
 #if defined(KIT_RSA_FAULT_TESTING)
