@@ -326,12 +326,25 @@ void random_prime(OperandSource &source, int words, Big *p) {
   load(prime, p);
 }
 
+// dP = d mod (p - 1), dQ = d mod (q - 1) and qInv = q^-1 mod p.
+void load_crt_values(const Mpz &zp, const Mpz &zq, const Mpz &zd, Big *dp, Big *dq, Big *qinv) {
+  Mpz t;
+  mpz_sub_ui(t.z, zp.z, 1);
+  mpz_mod(t.z, zd.z, t.z);
+  load(t, dp);
+  mpz_sub_ui(t.z, zq.z, 1);
+  mpz_mod(t.z, zd.z, t.z);
+  load(t, dq);
+  ASSERT_NE(mpz_invert(t.z, zq.z, zp.z), 0);
+  load(t, qinv);
+}
+
 TEST_F(BigIntVsGmp, CrtExpMatchesTheFullExponent) {
   for (int round = 0; round < 200; round++) {
     Big p, q;
     random_prime(source, 1 + round % 24, &p);
     random_prime(source, 1 + static_cast<int>(source.next() % 24), &q);
-    Mpz zp(&p), zq(&q), zn, zd, zx, t, want;
+    Mpz zp(&p), zq(&q), zn, zd, zx, want;
     if (mpz_cmp(zp.z, zq.z) == 0) {
       continue;
     }
@@ -345,14 +358,7 @@ TEST_F(BigIntVsGmp, CrtExpMatchesTheFullExponent) {
     mpz_mod(zx.z, zraw2.z, zn.z);
     Big x, d, dp, dq, qinv;
     load(zx, &x);
-    mpz_sub_ui(t.z, zp.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &dp);
-    mpz_sub_ui(t.z, zq.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &dq);
-    ASSERT_NE(mpz_invert(t.z, zq.z, zp.z), 0);
-    load(t, &qinv);
+    load_crt_values(zp, zq, zd, &dp, &dq, &qinv);
     SCOPED_TRACE(hex_of(&x) + " with p " + hex_of(&p) + " q " + hex_of(&q));
     Snapshot sx(&x), sp(&p), sq(&q), sdp(&dp), sdq(&dq), sqi(&qinv);
     mpz_powm(want.z, zx.z, zd.z, zn.z);
@@ -394,14 +400,7 @@ TEST_F(BigIntVsGmp, PrivateBlockMatchesTheFullExponent) {
     load(zd, &key[KEY_D]);
     ASSERT_EQ(bigint_copy(&p, &key[KEY_P]), BN_OK);
     ASSERT_EQ(bigint_copy(&q, &key[KEY_Q]), BN_OK);
-    mpz_sub_ui(t.z, zp.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &key[KEY_DP]);
-    mpz_sub_ui(t.z, zq.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &key[KEY_DQ]);
-    ASSERT_NE(mpz_invert(t.z, zq.z, zp.z), 0);
-    load(t, &key[KEY_QINV]);
+    load_crt_values(zp, zq, zd, &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]);
     const size_t k = (mpz_sizeinbase(zn.z, 2) + 7) / 8;
     std::vector<uint8_t> in(k), out(k);
     mpz_export(in.data() + k - (mpz_sizeinbase(zx.z, 2) + 7) / 8, nullptr, 1, 1, 0, 0, zx.z);

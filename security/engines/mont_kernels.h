@@ -57,6 +57,8 @@ template <typename Limb>
 MontModulus<Limb> make_modulus(const Limb *m, int32_t n, Limb mu, bool adx) {
   constexpr int32_t k = LimbTraits<Limb>::kWords;
   switch (n * k) {
+    case 8:
+      return fixed_modulus<Limb, 8 / k>(m, mu, adx);
     case 16:
       return fixed_modulus<Limb, 16 / k>(m, mu, adx);
     case 32:
