@@ -32,7 +32,7 @@ inline int32_t crt_result_limbs(const CrtKey &key) {
 // qInv, for x of |x_limbs| limbs (any value: it is reduced modulo each prime
 // first). y receives crt_result_limbs limbs; with consistent key values it is
 // below pq. |adx| allows the BMI2/ADX kernels, |ifma| the paired IFMA kernel
-// (used where both primes have the same size of 256, 512 or 1024 bits and the
+// (used where both primes have the same size of 512 or 1024 bits and the
 // processor has it). With |blinding| (may be null) each half's input is
 // multiplied by r^e modulo its prime, so y is (x * r^e)^d mod pq.
 // BN_BAD_MODULUS for an even prime, BN_NO_MEMORY, ENGINE_CANCELLED.

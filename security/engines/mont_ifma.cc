@@ -10,7 +10,8 @@
 // which belong one lane up. Lanes are not normalised inside the loop: each
 // takes at most four 52-bit terms a step, so 20 steps stay far below 2^64.
 // The kernel is a template over the vectors of four lanes a value takes: 5
-// for 1024-bit moduli, 3 for 512 bits and 2 for 256 bits.
+// for 1024-bit moduli, 3 for 512 bits. (For 256 bits the BMI2/ADX kernel is
+// faster: the short rows leave the IFMA chain of dependencies exposed.)
 // Two independent products are interleaved so that one's dependency chain
 // (lane 0, u, the shift) runs while the other's multiplies issue.
 #include "security/engines/mont_ifma.h"
@@ -167,8 +168,6 @@ KIT_IFMA_INLINE void select(const uint64_t *table, int32_t entries, uint32_t ind
 
 int32_t ifma_vectors_for(int32_t limbs64) {
   switch (limbs64) {
-    case 4:
-      return 2;
     case 8:
       return 3;
     case 16:
@@ -219,9 +218,6 @@ KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
                                         const uint64_t *b1, const IfmaModulus &m1,
                                         uint64_t *r1) {
   switch (m0.vectors) {
-    case 2:
-      mul_pair<2>(a0, b0, m0, r0, a1, b1, m1, r1);
-      break;
     case 3:
       mul_pair<3>(a0, b0, m0, r0, a1, b1, m1, r1);
       break;
@@ -233,9 +229,6 @@ KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
 KIT_IFMA_TARGET void ifma_select(const uint64_t *table, int32_t entries, int32_t vectors,
                                  uint32_t index, uint64_t *out) {
   switch (vectors) {
-    case 2:
-      select<2>(table, entries, index, out);
-      break;
     case 3:
       select<3>(table, entries, index, out);
       break;

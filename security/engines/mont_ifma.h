@@ -1,9 +1,8 @@
-// mont_ifma.h: the AVX-512 IFMA Montgomery kernel for moduli of 256, 512
-// and 1024 bits, two products at a time (x86-64 builds only; chosen at run
-// time).
+// mont_ifma.h: the AVX-512 IFMA Montgomery kernel for moduli of 512 and
+// 1024 bits, two products at a time (x86-64 builds only; chosen at run time).
 //
-// Values are 52-bit limbs in vectors of four: 2 vectors (416 bits) for
-// 256-bit moduli, 3 (624 bits) for 512 bits, 5 (1040 bits) for 1024 bits; R
+// Values are 52-bit limbs in vectors of four: 3 vectors (624 bits) for
+// 512-bit moduli, 5 (1040 bits) for 1024 bits; R
 // is 2^(52 * limbs). The kernel is an "almost Montgomery" product: for a,
 // b < 2m it returns a value below 2m congruent to a * b * R^-1, with no final
 // subtraction; 4m < R keeps it in that range from one product to the next.
@@ -28,11 +27,11 @@ constexpr int32_t kIfmaModulusWords = 32;
 struct IfmaModulus {
   uint64_t m[kIfmaLimbs];
   uint64_t k0;      // -m^-1 mod 2^52
-  int32_t vectors;  // 2, 3 or 5
+  int32_t vectors;  // 3 or 5
 };
 
-// ifma_vectors_for: the vectors for a modulus of |limbs64| 64-bit limbs (4, 8
-// or 16), 0 for any other size, which the kernel does not serve.
+// ifma_vectors_for: the vectors for a modulus of |limbs64| 64-bit limbs (8 or
+// 16), 0 for any other size, which the kernel does not serve.
 int32_t ifma_vectors_for(int32_t limbs64);
 
 // ifma_modulus_init: the limbs of m (odd, |limbs64| 64-bit limbs, a size

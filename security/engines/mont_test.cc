@@ -359,7 +359,7 @@ TEST_F(Ifma, PairedHalvesAgreeWithTheScalarKernels) {
     }
     ASSERT_EQ(bigint_set_bit(top_bit, r), BN_OK);
   };
-  for (int32_t words : {8, 16, 32}) {
+  for (int32_t words : {16, 32}) {
     const int32_t bits = 32 * words;
     std::vector<Big> moduli(4);
     moduli[0].set_hex(std::string(bits / 4, 'f'));
