@@ -5,8 +5,9 @@
 //
 // RsaPublicEngine takes a RsaPublicValue (modulus, public exponent) and
 // computes y = x^e mod n; RsaPrivateEngine takes the eight items of a
-// RsaPrivateValue and computes y = x^d mod n by the Chinese remainder theorem
-// (e and d are loaded but the block operation uses only p, q, dP, dQ, qInv).
+// RsaPrivateValue and computes y = x^d mod n by the Chinese remainder theorem,
+// blinded, in time independent of the key and of x, and checked with e before
+// it is written (rsa_engine_private.h; d serves when the check fails).
 //
 // Slots (engine codes):
 // - context_size: ENGINE_BAD_MODULUS when the modulus has more than 2048
@@ -18,7 +19,9 @@
 //   into exactly k octets of output (leading zeros kept). Per block:
 //   ENGINE_OUTPUT_TOO_SMALL when fewer than k octets of output space remain,
 //   ENGINE_BAD_INPUT for a block value >= n, ENGINE_BAD_MODULUS for an even
-//   modulus or prime, ENGINE_CANCELLED when the cancel check fires. An error
+//   modulus or prime, ENGINE_BAD_KEY_INFO for a private key whose values
+//   disagree so that no checked result exists, ENGINE_CANCELLED when the
+//   cancel check fires. An error
 //   ends the update at once: *out_len covers the blocks completed before it,
 //   and the partly collected block is dropped.
 // - final: *out_len = 0; ENGINE_BAD_INPUT_LENGTH when a partial block is held.
