@@ -169,10 +169,11 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
 
   ExpTable<Limb> table;
   LimbBlock<Limb> work;
-  BigInt converted;
-  bigint_init(&converted);
   Limb *lm, *acc, *scratch;
-  if ((status = work.allocate(static_cast<size_t>(2 * n + kernel_scratch_limbs(n)))) != BN_OK ||
+  // The modulus, the accumulator and scratch for the kernels and the
+  // conversion (3 * n + 1 limbs).
+  if ((status = work.allocate(static_cast<size_t>(2 * n + kernel_scratch_limbs(n) + n))) !=
+          BN_OK ||
       (status = table.create(1 << w, n)) != BN_OK) {
     goto done;
   }
@@ -183,7 +184,7 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
   {
     const MontModulus<Limb> mod =
         make_modulus<Limb>(lm, n, widen_constant<Limb>(m, mu32), adx);
-    // Entry 1 by conversion (a division), entry 0 = R mod m by doubling
+    // Entry 1 by conversion (a long division), entry 0 = R mod m by doubling
     // 2^(bits of m - 1) up to R, the powers of two by squaring.
     Limb *entry1 = table.slot(1);
     Limb *entry0 = table.slot(0);
@@ -191,14 +192,12 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
       status = BN_NO_MEMORY;
       goto done;
     }
-    if ((status = to_mont_shifted(base, m, 32 * r_words, &converted)) != BN_OK) {
-      goto done;
-    }
-    if (bigint_bit_length(m) < 2) {
+    if (bigint_compare(base, m) >= 0 || bigint_bit_length(m) < 2) {
       status = BN_NOT_REDUCED;  // m = 1: 1 is not below it
       goto done;
     }
-    load_limbs(&converted, n, entry1);
+    load_limbs(base, n, acc);
+    mod_shifted_limbs(acc, lm, n, entry1, scratch, scratch + 2 * n + 1);
     table.present[1] = 1;
     const int32_t m_bits = bigint_bit_length(m);
     memset(entry0, 0, static_cast<size_t>(n) * sizeof(Limb));
@@ -262,7 +261,6 @@ done:
   }
   table.release();
   work.release();
-  bigint_free(&converted);
   return status;
 }
 

@@ -227,6 +227,75 @@ void store_octets(const Limb *in, int32_t limbs, uint32_t count, uint8_t *out) {
   }
 }
 
+// Leading zero bits of a nonzero limb.
+template <typename Limb>
+inline int limb_leading_zeros(Limb x) {
+  if constexpr (sizeof(Limb) == sizeof(unsigned long long)) {
+    return __builtin_clzll(x);
+  } else {
+    return __builtin_clz(x);
+  }
+}
+
+// r = x * B^n mod m (B = 2^(limb bits)), the conversion of x into Montgomery
+// form, for x < m, both of n limbs and m's top limb nonzero: Knuth's
+// algorithm D (TAOCP vol. 2, 4.3.1) on limbs. Its time follows the values:
+// for public ones only. |u| holds 2 * n + 1 limbs, |v| n.
+template <typename Limb>
+void mod_shifted_limbs(const Limb *x, const Limb *m, int32_t n, Limb *r, Limb *u, Limb *v) {
+  using Wide = typename LimbTraits<Limb>::Wide;
+  constexpr int kBits = kLimbBits<Limb>;
+  // Normalise: v = m << s with its top bit set, u = x * B^n << s.
+  const int s = limb_leading_zeros(m[n - 1]);
+  for (int32_t i = n - 1; i >= 0; i--) {
+    v[i] = static_cast<Limb>(m[i] << s) | (s != 0 && i > 0 ? m[i - 1] >> (kBits - s) : 0);
+  }
+  memset(u, 0, static_cast<size_t>(n) * sizeof(Limb));
+  u[2 * n] = s != 0 ? x[n - 1] >> (kBits - s) : 0;
+  for (int32_t i = n - 1; i >= 0; i--) {
+    u[n + i] = static_cast<Limb>(x[i] << s) | (s != 0 && i > 0 ? x[i - 1] >> (kBits - s) : 0);
+  }
+  for (int32_t j = n; j >= 0; j--) {
+    // Estimate the quotient limb from the top two limbs, then correct it by
+    // the next one (at most two steps too large).
+    const Wide top = (static_cast<Wide>(u[j + n]) << kBits) | u[j + n - 1];
+    Wide q = top / v[n - 1];
+    Wide rest = top % v[n - 1];
+    while ((q >> kBits) != 0 ||
+           (n >= 2 && q * v[n - 2] > ((rest << kBits) | u[j + n - 2]))) {
+      q--;
+      rest += v[n - 1];
+      if ((rest >> kBits) != 0) {
+        break;
+      }
+    }
+    // u[j .. j + n] -= q * v; add v back once if that went below zero.
+    Limb carry = 0, borrow = 0;
+    for (int32_t i = 0; i < n; i++) {
+      const Wide p = q * v[i] + carry;
+      carry = static_cast<Limb>(p >> kBits);
+      const Wide d = static_cast<Wide>(u[i + j]) - static_cast<Limb>(p) - borrow;
+      u[i + j] = static_cast<Limb>(d);
+      borrow = static_cast<Limb>((d >> kBits) != 0);
+    }
+    const Wide d = static_cast<Wide>(u[j + n]) - carry - borrow;
+    u[j + n] = static_cast<Limb>(d);
+    if ((d >> kBits) != 0) {
+      Limb c = 0;
+      for (int32_t i = 0; i < n; i++) {
+        const Wide sum = static_cast<Wide>(u[i + j]) + v[i] + c;
+        u[i + j] = static_cast<Limb>(sum);
+        c = static_cast<Limb>(sum >> kBits);
+      }
+      u[j + n] = static_cast<Limb>(u[j + n] + c);
+    }
+  }
+  // The remainder is u[0 .. n - 1], still shifted by s.
+  for (int32_t i = 0; i < n; i++) {
+    r[i] = static_cast<Limb>(u[i] >> s) | (s != 0 && i + 1 < n ? u[i + 1] << (kBits - s) : 0);
+  }
+}
+
 // The limb-width Montgomery constant from the 32-bit one: one Newton step
 // v = v * (2 - m0 * v) doubles the bits of the inverse v = -mu of m0.
 template <typename Limb>

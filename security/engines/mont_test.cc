@@ -11,6 +11,7 @@
 #include "security/engines/bigint_test_util.h"
 #include "security/engines/mont_ifma.h"
 #include "security/engines/mont_internal.h"
+#include "security/engines/mont_limbs.h"
 #include "security/engines/rsa_test_keys.h"
 #include "security/framework/memory.h"
 
@@ -181,6 +182,49 @@ TEST(CrtHalf, SecretWalkAgreesWithThePublicOne) {
           EXPECT_TRUE(is_normalised(&r));
         }
       }
+    }
+  }
+}
+
+// The long division that converts public values into Montgomery form agrees
+// with bigint_mod on operands made of the words that stress its quotient
+// estimate and its add-back step (0, 1, 2^31 - 1, 2^31, 2^32 - 2, 2^32 - 1),
+// for both limb widths.
+template <typename Limb>
+void check_mod_shifted(const std::vector<uint32_t> &m_words, const std::vector<uint32_t> &x_words) {
+  Big m, x;
+  m.set_words(m_words);
+  x.set_words(x_words);
+  if (bigint_compare(&x, &m) >= 0 || m.words[m.length - 1] == 0) {
+    return;
+  }
+  const int32_t n = mont::limbs_for_words<Limb>(m.length);
+  std::vector<Limb> lm(n), lx(n), r(n), u(2 * n + 1), v(n);
+  mont::load_limbs(&m, n, lm.data());
+  mont::load_limbs(&x, n, lx.data());
+  mont::mod_shifted_limbs(lx.data(), lm.data(), n, r.data(), u.data(), v.data());
+  Big got, want, shifted;
+  ASSERT_EQ(mont::store_limbs(r.data(), n, &got), BN_OK);
+  ASSERT_EQ(bigint_copy(&x, &shifted), BN_OK);
+  ASSERT_EQ(bigint_shift_left_bits(static_cast<int32_t>(8 * sizeof(Limb)) * n, &shifted), BN_OK);
+  ASSERT_EQ(bigint_mod(&shifted, &m, &want), BN_OK);
+  ASSERT_EQ(hex_of(&got), hex_of(&want)) << "m " << hex_of(&m) << " x " << hex_of(&x);
+}
+
+TEST(Montgomery, LongDivisionConversion) {
+  const uint32_t alphabet[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  OperandSource source(0x5eed0023);
+  for (int32_t words = 1; words <= 6; words++) {
+    for (int round = 0; round < 3000; round++) {
+      std::vector<uint32_t> m(words), x(words);
+      for (int32_t i = 0; i < words; i++) {
+        m[i] = alphabet[source.next() % 6];
+        x[i] = alphabet[source.next() % 6];
+      }
+      check_mod_shifted<uint32_t>(m, x);
+#if defined(__SIZEOF_INT128__)
+      check_mod_shifted<uint64_t>(m, x);
+#endif
     }
   }
 }
