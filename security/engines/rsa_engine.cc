@@ -128,20 +128,25 @@ BnStatus public_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
   return status;
 }
 
-// y = x^d mod n, blinded, by the CRT and checked (rsa_engine_private.h). The
-// input is public: comparing it with n may take any time.
+// Whether the k octets at |in| are below n: the borrow of in - n taken over
+// every octet, so that the time is the same for every input.
+bool below_modulus(const uint8_t *in, uint32_t k, const BigInt *n) {
+  uint32_t borrow = 0;
+  for (uint32_t i = 0; i < k; i++) {
+    const uint32_t word = i / 4;
+    const uint32_t n_octet =
+        word < static_cast<uint32_t>(n->length) ? (n->words[word] >> (8 * (i % 4))) & 0xFF : 0;
+    borrow = (in[k - 1 - i] - n_octet - borrow) >> 31;
+  }
+  return borrow != 0;
+}
+
+// y = x^d mod n, blinded, by the CRT and checked (rsa_engine_private.h).
 BnStatus private_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                        const CancelCheck *cancel) {
   const BigInt *key = static_cast<RsaPrivateContext *>(ctx)->key;
-  BigInt x;
-  bigint_init(&x);
-  BnStatus status = bigint_from_octets(in, k, &x);
-  if (status == BN_OK && bigint_compare(&x, &key[KEY_N]) >= 0) {
-    status = BN_NOT_REDUCED;
-  }
-  bigint_free(&x);
-  if (status != BN_OK) {
-    return status;
+  if (!below_modulus(in, k, &key[KEY_N])) {
+    return BN_NOT_REDUCED;
   }
   return rsa_private_block(key, in, k, out, cancel);
 }
