@@ -5,8 +5,9 @@
 // gives away the factor gcd(s^e - x, n): Boneh, DeMillo, Lipton, "On the
 // importance of checking cryptographic computations", EUROCRYPT 1997).
 //
-// Everything runs in the Montgomery domain of n on limb arrays. n, e, the
-// input and the checked result are public; operations on them may take
+// The blinding and the check run in the Montgomery domain of n, the CRT in
+// those of p and q (mont_crt.h), all on limb arrays. n, e, the input and the
+// checked result are public; operations on them alone may take
 // value-dependent time. The blinding factor, d, the primes and their
 // exponents are secret and only ever meet the constant-time kernels.
 #include "security/engines/rsa_engine_private.h"
