@@ -63,7 +63,7 @@ namespace {
 
 void compare(const char *name, size_t octets, const std::function<void()> &ours,
              const std::function<void()> &peer) {
-  const auto [o, p] = paired_medians(ours, peer, octets);
+  const auto [o, p] = paired_rounds::paired_medians(ours, peer, octets);
   printf("%-5s %6zu octets   natives %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n", name,
          octets, o, p, o / p);
 }

@@ -1,9 +1,9 @@
-// paired_rounds.h: timing of the benchmarks that set ours beside a peer in
-// the same run. Rounds are timed in this thread's CPU time (the machine is
-// shared, so wall time would count other programs); each side runs a count of
-// operations sized to a round of about kRoundSeconds, and the rounds
-// alternate ours, peer, ours, peer... so that drifts of the machine touch
-// both alike. Figures are medians.
+// paired_rounds.h: our operation and a peer's timed in alternating rounds
+// (ours, theirs, ours, theirs ...) in this thread's CPU time, so that both see
+// the same state of a shared machine (wall time would count other programs);
+// each side runs a count of operations sized to the round's length, fixed
+// before the first round, so the clock is read only around whole rounds.
+// Figures are medians.
 #ifndef KIT_BENCH_PAIRED_ROUNDS_H
 #define KIT_BENCH_PAIRED_ROUNDS_H
 
@@ -14,25 +14,12 @@
 #include <utility>
 #include <vector>
 
-constexpr int kRounds = 15;
-constexpr double kRoundSeconds = 0.04;
+namespace paired_rounds {
 
 inline double thread_seconds() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
-// Operations per round so that a round lasts about kRoundSeconds.
-inline long calibrate(const std::function<void()> &op) {
-  long count = 1;
-  for (;;) {
-    const double start = thread_seconds();
-    for (long i = 0; i < count; i++) op();
-    const double elapsed = thread_seconds() - start;
-    if (elapsed > kRoundSeconds / 4) return std::max(1L, (long)(count * kRoundSeconds / elapsed));
-    count *= 4;
-  }
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 inline double median(std::vector<double> v) {
@@ -40,23 +27,50 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// paired_medians runs kRounds paired rounds of |ours| and |peer| and returns
-// the median rate of each in MB/s, each operation handling |octets| octets.
-inline std::pair<double, double> paired_medians(const std::function<void()> &ours,
-                                                const std::function<void()> &peer,
-                                                size_t octets) {
-  const long counts[2] = {calibrate(ours), calibrate(peer)};
-  const std::function<void()> *ops[2] = {&ours, &peer};
+// calibrate returns how many runs of |op| take about |round| seconds.
+inline long calibrate(const std::function<void()> &op, double round) {
+  long count = 1;
+  for (;;) {
+    const double start = thread_seconds();
+    for (long i = 0; i < count; i++) op();
+    const double elapsed = thread_seconds() - start;
+    if (elapsed > round / 4) return std::max(1L, static_cast<long>(count * round / elapsed));
+    count *= 4;
+  }
+}
+
+struct Rates {
+  double ours, theirs;  // medians of operations per second
+};
+
+// measure runs |rounds| pairs of rounds of about |round| seconds each;
+// |between| (if given) runs untimed after each of our rounds.
+inline Rates measure(const std::function<void()> &ours, const std::function<void()> &theirs,
+                     int rounds, double round, const std::function<void()> &between = nullptr) {
+  const long counts[2] = {calibrate(ours, round), calibrate(theirs, round)};
+  const std::function<void()> *ops[2] = {&ours, &theirs};
   std::vector<double> rates[2];
-  for (int r = 0; r < kRounds; r++) {
+  for (int r = 0; r < rounds; r++) {
     for (int side = 0; side < 2; side++) {
       const double start = thread_seconds();
       for (long i = 0; i < counts[side]; i++) (*ops[side])();
-      rates[side].push_back((double)counts[side] * (double)octets /
-                            (thread_seconds() - start) / 1e6);
+      rates[side].push_back(static_cast<double>(counts[side]) / (thread_seconds() - start));
+      if (side == 0 && between) between();
     }
   }
   return {median(rates[0]), median(rates[1])};
 }
+
+// paired_medians: 15 pairs of 0.04 s rounds; the median rates in MB/s of
+// operations that each handle |octets| octets.
+inline std::pair<double, double> paired_medians(const std::function<void()> &ours,
+                                                const std::function<void()> &theirs,
+                                                size_t octets) {
+  const Rates rates = measure(ours, theirs, 15, 0.04);
+  return {rates.ours * static_cast<double>(octets) / 1e6,
+          rates.theirs * static_cast<double>(octets) / 1e6};
+}
+
+}  // namespace paired_rounds
 
 #endif  // KIT_BENCH_PAIRED_ROUNDS_H

@@ -25,6 +25,8 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <nettle/arcfour.h>
+
+#include "bench/paired_rounds.h"
 #include <stdio.h>
 #include <time.h>
 
@@ -34,40 +36,15 @@
 
 namespace {
 
-double thread_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
+using paired_rounds::median;
+using paired_rounds::thread_seconds;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Operations per second of |ours| and |theirs|, interleaved rounds of about
-// |round| seconds each.
+// Operations per second of |ours| and |theirs| in paired rounds, times |unit|.
 void compare_rates(const char *what, const std::function<void()> &ours,
-                   const std::function<void()> &theirs, double unit, const char *unit_name,
-                   int rounds = 9, double round = 0.05) {
-  std::vector<double> a, b;
-  for (int r = 0; r < rounds; r++) {
-    for (int side = 0; side < 2; side++) {
-      const std::function<void()> &fn = side == 0 ? ours : theirs;
-      long count = 0;
-      const double start = thread_seconds();
-      double elapsed = 0;
-      do {
-        fn();
-        count++;
-        elapsed = thread_seconds() - start;
-      } while (elapsed < round);
-      (side == 0 ? a : b).push_back(count * unit / elapsed);
-    }
-  }
-  const double ma = median(a), mb = median(b);
-  printf("%-34s ours %10.1f %s   peer %10.1f %s   ratio %.2f\n", what, ma, unit_name, mb,
-         unit_name, ma / mb);
+                   const std::function<void()> &theirs, double unit, const char *unit_name) {
+  const paired_rounds::Rates rates = paired_rounds::measure(ours, theirs, 9, 0.05);
+  printf("%-34s ours %10.1f %s   peer %10.1f %s   ratio %.2f\n", what, rates.ours * unit,
+         unit_name, rates.theirs * unit, unit_name, rates.ours / rates.theirs);
 }
 
 void bench_rc4() {

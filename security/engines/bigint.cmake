@@ -2,8 +2,12 @@
 target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bigint.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mont_exp.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mont_crt.cc
+  ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_ifma.cc
-  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc)
 
 kit_test(bigint_test ${CMAKE_CURRENT_LIST_DIR}/bigint_test.cc LIBS cinder_engines cinder_memory_testing)
 if(NOT KIT_M32)
@@ -16,4 +20,11 @@ target_compile_definitions(mont_test PRIVATE RSA_TESTDATA_DIR="${CMAKE_CURRENT_L
 kit_test(rsa_engine_test ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_test.cc
          LIBS cinder_engines cinder_memory_testing)
 target_compile_definitions(rsa_engine_test PRIVATE
+                           RSA_TESTDATA_DIR="${CMAKE_CURRENT_LIST_DIR}/testdata")
+# Faults injected into the private block's arithmetic: its source compiled
+# again into the test with the hook, which the library never has.
+kit_test(rsa_engine_fault_test ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_fault_test.cc
+         ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc
+         LIBS cinder_engines cinder_memory_testing)
+target_compile_definitions(rsa_engine_fault_test PRIVATE KIT_RSA_FAULT_TESTING
                            RSA_TESTDATA_DIR="${CMAKE_CURRENT_LIST_DIR}/testdata")

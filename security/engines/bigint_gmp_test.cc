@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "security/engines/bigint.h"
 #include "security/engines/bigint_test_util.h"
 #include "security/engines/mont.h"
 #include "security/engines/mont_internal.h"
+#include "security/engines/rsa_engine_private.h"
 
 namespace {
 
@@ -324,12 +326,25 @@ void random_prime(OperandSource &source, int words, Big *p) {
   load(prime, p);
 }
 
+// dP = d mod (p - 1), dQ = d mod (q - 1) and qInv = q^-1 mod p.
+void load_crt_values(const Mpz &zp, const Mpz &zq, const Mpz &zd, Big *dp, Big *dq, Big *qinv) {
+  Mpz t;
+  mpz_sub_ui(t.z, zp.z, 1);
+  mpz_mod(t.z, zd.z, t.z);
+  load(t, dp);
+  mpz_sub_ui(t.z, zq.z, 1);
+  mpz_mod(t.z, zd.z, t.z);
+  load(t, dq);
+  ASSERT_NE(mpz_invert(t.z, zq.z, zp.z), 0);
+  load(t, qinv);
+}
+
 TEST_F(BigIntVsGmp, CrtExpMatchesTheFullExponent) {
   for (int round = 0; round < 200; round++) {
     Big p, q;
     random_prime(source, 1 + round % 24, &p);
     random_prime(source, 1 + static_cast<int>(source.next() % 24), &q);
-    Mpz zp(&p), zq(&q), zn, zd, zx, t, want;
+    Mpz zp(&p), zq(&q), zn, zd, zx, want;
     if (mpz_cmp(zp.z, zq.z) == 0) {
       continue;
     }
@@ -343,22 +358,67 @@ TEST_F(BigIntVsGmp, CrtExpMatchesTheFullExponent) {
     mpz_mod(zx.z, zraw2.z, zn.z);
     Big x, d, dp, dq, qinv;
     load(zx, &x);
-    mpz_sub_ui(t.z, zp.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &dp);
-    mpz_sub_ui(t.z, zq.z, 1);
-    mpz_mod(t.z, zd.z, t.z);
-    load(t, &dq);
-    ASSERT_NE(mpz_invert(t.z, zq.z, zp.z), 0);
-    load(t, &qinv);
+    load_crt_values(zp, zq, zd, &dp, &dq, &qinv);
     SCOPED_TRACE(hex_of(&x) + " with p " + hex_of(&p) + " q " + hex_of(&q));
     Snapshot sx(&x), sp(&p), sq(&q), sdp(&dp), sdq(&dq), sqi(&qinv);
-    Big r;
-    ASSERT_EQ(bigint_crt_exp(&x, &p, &q, &dp, &dq, &qinv, &r, nullptr), BN_OK);
     mpz_powm(want.z, zx.z, zd.z, zn.z);
-    ASSERT_EQ(hex_of(&r), want.hex());
+    for (MontLimbs limbs : {MONT_LIMBS_32, MONT_LIMBS_64, MONT_LIMBS_64_ADX}) {
+      Big r;
+      ASSERT_EQ(crt_exp_with(limbs, &x, &p, &q, &dp, &dq, &qinv, &r, nullptr), BN_OK);
+      ASSERT_EQ(hex_of(&r), want.hex()) << "kernels " << limbs;
+    }
     ASSERT_TRUE(sx.same_as(&x) && sp.same_as(&p) && sq.same_as(&q) && sdp.same_as(&dp) &&
                 sdq.same_as(&dq) && sqi.same_as(&qinv));
+  }
+}
+
+// The private block, blinded and checked, on every kernel against GMP's
+// x^d mod n, for keys of primes from 1 to 24 words (half of them of one size,
+// which the paired IFMA kernel takes at 8 and 16 words) and e = 65537 or 3.
+TEST_F(BigIntVsGmp, PrivateBlockMatchesTheFullExponent) {
+  for (int round = 0; round < 120; round++) {
+    Big p, q;
+    const int words = 2 + round % 23;
+    random_prime(source, words, &p);
+    random_prime(source, round % 2 ? words : 2 + static_cast<int>(source.next() % 23), &q);
+    Mpz zp(&p), zq(&q), zn, ze, zd, zx, t, lambda, want;
+    mpz_sub_ui(t.z, zp.z, 1);
+    mpz_sub_ui(lambda.z, zq.z, 1);
+    mpz_lcm(lambda.z, t.z, lambda.z);
+    mpz_set_ui(ze.z, round % 3 ? 65537 : 3);
+    if (mpz_cmp(zp.z, zq.z) == 0 || mpz_invert(zd.z, ze.z, lambda.z) == 0) {
+      continue;
+    }
+    mpz_mul(zn.z, zp.z, zq.z);
+    Big raw;
+    raw.set_words(source.words(48));
+    Mpz zraw(&raw);
+    mpz_mod(zx.z, zraw.z, zn.z);
+    Big key[KEY_INTEGERS];
+    load(zn, &key[KEY_N]);
+    load(ze, &key[KEY_E]);
+    load(zd, &key[KEY_D]);
+    ASSERT_EQ(bigint_copy(&p, &key[KEY_P]), BN_OK);
+    ASSERT_EQ(bigint_copy(&q, &key[KEY_Q]), BN_OK);
+    load_crt_values(zp, zq, zd, &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]);
+    const size_t k = (mpz_sizeinbase(zn.z, 2) + 7) / 8;
+    std::vector<uint8_t> in(k), out(k);
+    mpz_export(in.data() + k - (mpz_sizeinbase(zx.z, 2) + 7) / 8, nullptr, 1, 1, 0, 0, zx.z);
+    mpz_powm(want.z, zx.z, zd.z, zn.z);
+    std::vector<uint8_t> want_octets(k);
+    if (mpz_sgn(want.z) != 0) {
+      mpz_export(want_octets.data() + k - (mpz_sizeinbase(want.z, 2) + 7) / 8, nullptr, 1, 1, 0,
+                 0, want.z);
+    }
+    SCOPED_TRACE(hex_of(&key[KEY_N]));
+    for (MontLimbs limbs : {MONT_LIMBS_32, MONT_LIMBS_64, MONT_LIMBS_64_ADX}) {
+      std::fill(out.begin(), out.end(), 0xEE);
+      ASSERT_EQ(rsa_private_block_with(limbs, key, in.data(), static_cast<uint32_t>(k),
+                                       out.data(), nullptr),
+                BN_OK)
+          << "kernels " << limbs;
+      ASSERT_EQ(out, want_octets) << "kernels " << limbs;
+    }
   }
 }
 

@@ -30,13 +30,16 @@ BnStatus bigint_mont_mul(const BigInt *a, const BigInt *b, const BigInt *m, uint
 BnStatus bigint_mont_square(const BigInt *a, const BigInt *m, uint32_t mu, BigInt *r);
 // bigint_mod_exp: r = base^e mod m by a left-to-right fixed window (1 to 4
 // bits, by the exponent's length) whose table entries are computed only when
-// a window needs them. BN_BAD_MODULUS for an even m, BN_NOT_REDUCED when
-// base >= m (and for m = 1).
+// a window needs them, and zero windows cost no product: its time follows
+// the exponent, which must be public. BN_BAD_MODULUS for an even m,
+// BN_NOT_REDUCED when base >= m (and for m = 1).
 BnStatus bigint_mod_exp(const BigInt *base, const BigInt *e, const BigInt *m, BigInt *r,
                         const CancelCheck *cancel);
 // bigint_crt_exp: r = x^d mod pq from dP = d mod (p-1), dQ = d mod (q-1) and
-// qInv = q^-1 mod p. p and q must be odd (else BN_BAD_MODULUS); either may be
-// the larger.
+// qInv = q^-1 mod p, all secret, in time and memory access independent of
+// their values and of x's (all but its length in words; mont_walk.h). p and q must be odd (else
+// BN_BAD_MODULUS); either may be the larger. It neither blinds nor checks:
+// the RSA private engine does both around it (rsa_engine_private.h).
 BnStatus bigint_crt_exp(const BigInt *x, const BigInt *p, const BigInt *q, const BigInt *dP,
                         const BigInt *dQ, const BigInt *qInv, BigInt *r,
                         const CancelCheck *cancel);

@@ -4,11 +4,14 @@
 // IFMA extensions" (ARITH 2016).
 //
 // A product is operand scanning over the limbs of b: each step adds the low
-// halves of a * b[i] and of u * m to the 20 lanes of the accumulator, where u
+// halves of a * b[i] and of u * m to the lanes of the accumulator, where u
 // clears the low 52 bits of lane 0; the accumulator then moves down one lane
 // (lane 0's excess carried into the new lane 0) and takes the high halves,
 // which belong one lane up. Lanes are not normalised inside the loop: each
 // takes at most four 52-bit terms a step, so 20 steps stay far below 2^64.
+// The kernel is a template over the vectors of four lanes a value takes: 5
+// for 1024-bit moduli, 3 for 512 bits. (For 256 bits the BMI2/ADX kernel is
+// faster: the short rows leave the IFMA chain of dependencies exposed.)
 // Two independent products are interleaved so that one's dependency chain
 // (lane 0, u, the shift) runs while the other's multiplies issue.
 #include "security/engines/mont_ifma.h"
@@ -22,13 +25,14 @@ namespace {
 #define KIT_IFMA_TARGET __attribute__((target("avx512f,avx512vl,avx512ifma")))
 #define KIT_IFMA_INLINE KIT_IFMA_TARGET __attribute__((always_inline)) inline
 
-constexpr int kVectors = kIfmaLimbs / 4;  // four 64-bit lanes a vector
 constexpr uint64_t kLimbMask = (uint64_t{1} << kIfmaLimbBits) - 1;
 
+template <int kVectors>
 struct Accumulator {
   __m256i lane[kVectors];
 };
 
+template <int kVectors>
 KIT_IFMA_INLINE void load_vectors(const uint64_t *x, __m256i *v) {
   #pragma GCC unroll 5
   for (int j = 0; j < kVectors; j++) {
@@ -37,7 +41,8 @@ KIT_IFMA_INLINE void load_vectors(const uint64_t *x, __m256i *v) {
 }
 
 // One step of the product for limb b_i of b.
-KIT_IFMA_INLINE void product_step(Accumulator &t, const __m256i *a, const __m256i *m,
+template <int kVectors>
+KIT_IFMA_INLINE void product_step(Accumulator<kVectors> &t, const __m256i *a, const __m256i *m,
                                   __m256i k0, uint64_t b_i) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i b = _mm256_set1_epi64x(static_cast<long long>(b_i));
@@ -74,7 +79,8 @@ KIT_IFMA_INLINE void product_step(Accumulator &t, const __m256i *a, const __m256
 // excess (below 2^12) one lane up; what carries remain are single bits, which
 // ripple through lanes equal to 2^52 - 1. Their lanes are found as an integer
 // sum over lane masks, so the time does not depend on the value.
-KIT_IFMA_INLINE void normalise_store(Accumulator &t, uint64_t *r) {
+template <int kVectors>
+KIT_IFMA_INLINE void normalise_store(Accumulator<kVectors> &t, uint64_t *r) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i mask = _mm256_set1_epi64x(static_cast<long long>(kLimbMask));
   const __m256i one = _mm256_set1_epi64x(1);
@@ -84,7 +90,7 @@ KIT_IFMA_INLINE void normalise_store(Accumulator &t, uint64_t *r) {
     carry[j] = _mm256_srli_epi64(t.lane[j], kIfmaLimbBits);
     t.lane[j] = _mm256_and_si256(t.lane[j], mask);
   }
-  // The value is below 2m < 2^1025, so the top lane carries nothing out.
+  // The value is below 2m < R / 2, so the top lane carries nothing out.
   t.lane[0] = _mm256_add_epi64(t.lane[0], _mm256_alignr_epi64(carry[0], zero, 3));
   #pragma GCC unroll 5
   for (int j = 1; j < kVectors; j++) {
@@ -106,80 +112,25 @@ KIT_IFMA_INLINE void normalise_store(Accumulator &t, uint64_t *r) {
   }
 }
 
-}  // namespace
 
-bool cpu_has_ifma() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512ifma");
-  return has;
-}
-
-void ifma_modulus_init(const BigInt *m, uint64_t mu64, IfmaModulus *mod) {
-  ifma_load(m, mod->m);
-  mod->k0 = mu64 & kLimbMask;
-}
-
-void ifma_load(const BigInt *x, uint64_t *limbs) {
-  unsigned __int128 pending = 0;
-  int pending_bits = 0;
-  int32_t word = 0;
-  for (int32_t j = 0; j < kIfmaLimbs; j++) {
-    while (pending_bits < kIfmaLimbBits) {
-      const uint64_t w = word < x->length ? x->words[word] : 0;
-      pending |= static_cast<unsigned __int128>(w) << pending_bits;
-      pending_bits += 32;
-      word++;
-    }
-    limbs[j] = static_cast<uint64_t>(pending) & kLimbMask;
-    pending >>= kIfmaLimbBits;
-    pending_bits -= kIfmaLimbBits;
-  }
-}
-
-BnStatus ifma_store(const uint64_t *limbs, BigInt *r) {
-  constexpr int32_t words = (kIfmaLimbs * kIfmaLimbBits + 31) / 32;
-  BnStatus status = bigint_reserve(words + 1, r);
-  if (status != BN_OK) {
-    return status;
-  }
-  unsigned __int128 pending = 0;
-  int pending_bits = 0;
-  int32_t j = 0;
-  for (int32_t i = 0; i < words; i++) {
-    if (pending_bits < 32 && j < kIfmaLimbs) {
-      pending |= static_cast<unsigned __int128>(limbs[j++]) << pending_bits;
-      pending_bits += kIfmaLimbBits;
-    }
-    r->words[i] = static_cast<uint32_t>(pending);
-    pending >>= 32;
-    pending_bits -= 32;
-  }
-  r->length = words;
-  while (r->length > 1 && r->words[r->length - 1] == 0) {
-    r->length--;
-  }
-  return BN_OK;
-}
-
-KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
-                                        const IfmaModulus &m0, uint64_t *r0, const uint64_t *a1,
-                                        const uint64_t *b1, const IfmaModulus &m1,
-                                        uint64_t *r1) {
+template <int kVectors>
+KIT_IFMA_INLINE void mul_pair(const uint64_t *a0, const uint64_t *b0, const IfmaModulus &m0,
+                              uint64_t *r0, const uint64_t *a1, const uint64_t *b1,
+                              const IfmaModulus &m1, uint64_t *r1) {
   __m256i va0[kVectors], vm0[kVectors], va1[kVectors], vm1[kVectors];
-  load_vectors(a0, va0);
-  load_vectors(m0.m, vm0);
-  load_vectors(a1, va1);
-  load_vectors(m1.m, vm1);
+  load_vectors<kVectors>(a0, va0);
+  load_vectors<kVectors>(m0.m, vm0);
+  load_vectors<kVectors>(a1, va1);
+  load_vectors<kVectors>(m1.m, vm1);
   const __m256i k0 = _mm256_set1_epi64x(static_cast<long long>(m0.k0));
   const __m256i k1 = _mm256_set1_epi64x(static_cast<long long>(m1.k0));
-  Accumulator t0, t1;
+  Accumulator<kVectors> t0, t1;
   #pragma GCC unroll 5
   for (int j = 0; j < kVectors; j++) {
     t0.lane[j] = _mm256_setzero_si256();
     t1.lane[j] = _mm256_setzero_si256();
   }
-  for (int32_t i = 0; i < kIfmaLimbs; i++) {
+  for (int32_t i = 0; i < 4 * kVectors; i++) {
     product_step(t0, va0, vm0, k0, b0[i]);
     product_step(t1, va1, vm1, k1, b1[i]);
   }
@@ -187,9 +138,108 @@ KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
   normalise_store(t1, r1);
 }
 
+template <int kVectors>
+KIT_IFMA_INLINE void select(const uint64_t *table, int32_t entries, uint32_t index,
+                            uint64_t *out) {
+  __m256i acc[kVectors];
+  #pragma GCC unroll 5
+  for (int j = 0; j < kVectors; j++) {
+    acc[j] = _mm256_setzero_si256();
+  }
+  const __m256i wanted = _mm256_set1_epi64x(index);
+  __m256i current = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi64x(1);
+  for (int32_t v = 0; v < entries; v++) {
+    // A lane mask from a vector comparison: no branch, no index on |index|.
+    const __mmask8 take = _mm256_cmpeq_epi64_mask(current, wanted);
+    #pragma GCC unroll 5
+    for (int j = 0; j < kVectors; j++) {
+      acc[j] = _mm256_mask_loadu_epi64(acc[j], take, table + v * 4 * kVectors + 4 * j);
+    }
+    current = _mm256_add_epi64(current, one);
+  }
+  #pragma GCC unroll 5
+  for (int j = 0; j < kVectors; j++) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 4 * j), acc[j]);
+  }
+}
+
+}  // namespace
+
+int32_t ifma_vectors_for(int32_t limbs64) {
+  switch (limbs64) {
+    case 8:
+      return 3;
+    case 16:
+      return 5;
+    default:
+      return 0;
+  }
+}
+
+void ifma_modulus_init(const uint64_t *m, int32_t limbs64, uint64_t mu64, IfmaModulus *mod) {
+  mod->vectors = ifma_vectors_for(limbs64);
+  ifma_from_limbs(m, limbs64, mod->vectors, mod->m);
+  mod->k0 = mu64 & kLimbMask;
+}
+
+void ifma_from_limbs(const uint64_t *x, int32_t limbs64, int32_t vectors, uint64_t *limbs) {
+  unsigned __int128 pending = 0;
+  int pending_bits = 0;
+  int32_t next = 0;
+  for (int32_t j = 0; j < 4 * vectors; j++) {
+    if (pending_bits < kIfmaLimbBits && next < limbs64) {
+      pending |= static_cast<unsigned __int128>(x[next++]) << pending_bits;
+      pending_bits += 64;
+    }
+    limbs[j] = static_cast<uint64_t>(pending) & kLimbMask;
+    pending >>= kIfmaLimbBits;
+    pending_bits -= kIfmaLimbBits;
+  }
+}
+
+void ifma_to_limbs(const uint64_t *limbs, int32_t vectors, int32_t limbs64, uint64_t *x) {
+  unsigned __int128 pending = 0;
+  int pending_bits = 0;
+  int32_t next = 0;
+  for (int32_t i = 0; i < limbs64; i++) {
+    while (pending_bits < 64 && next < 4 * vectors) {
+      pending |= static_cast<unsigned __int128>(limbs[next++]) << pending_bits;
+      pending_bits += kIfmaLimbBits;
+    }
+    x[i] = static_cast<uint64_t>(pending);
+    pending >>= 64;
+    pending_bits -= 64;
+  }
+}
+
+KIT_IFMA_TARGET void ifma_mont_mul_pair(const uint64_t *a0, const uint64_t *b0,
+                                        const IfmaModulus &m0, uint64_t *r0, const uint64_t *a1,
+                                        const uint64_t *b1, const IfmaModulus &m1,
+                                        uint64_t *r1) {
+  switch (m0.vectors) {
+    case 3:
+      mul_pair<3>(a0, b0, m0, r0, a1, b1, m1, r1);
+      break;
+    default:
+      mul_pair<5>(a0, b0, m0, r0, a1, b1, m1, r1);
+  }
+}
+
+KIT_IFMA_TARGET void ifma_select(const uint64_t *table, int32_t entries, int32_t vectors,
+                                 uint32_t index, uint64_t *out) {
+  switch (vectors) {
+    case 3:
+      select<3>(table, entries, index, out);
+      break;
+    default:
+      select<5>(table, entries, index, out);
+  }
+}
+
 KIT_IFMA_TARGET void ifma_normalise(const uint64_t *lanes, uint64_t *limbs) {
-  Accumulator t;
-  load_vectors(lanes, t.lane);
+  Accumulator<5> t;
+  load_vectors<5>(lanes, t.lane);
   normalise_store(t, limbs);
 }
 

@@ -6,7 +6,6 @@
 #include <stdint.h>
 
 #include "security/engines/bigint.h"
-#include "security/engines/mont_ifma.h"
 #include "security/framework/base.h"
 
 // Limb width and kernels of the Montgomery arithmetic. 64-bit limbs (over the
@@ -28,27 +27,22 @@ bool mont_adx_available();
 BnStatus mod_exp_with(MontLimbs limbs, const BigInt *base, const BigInt *e, const BigInt *m,
                       BigInt *r, const CancelCheck *cancel, uint32_t *built_entries);
 
-// crt_half_with is one half of bigint_crt_exp, base^e mod m: mod_exp_with with
-// a 5-bit window for exponents of more than 640 bits (the window of
-// bigint_mod_exp otherwise), its entries still computed only when needed.
+// crt_half_with is base^e mod m by the secret-exponent walk (mont_walk.h)
+// with the given kernels: the exponentiation of one CRT half.
 BnStatus crt_half_with(MontLimbs limbs, const BigInt *base, const BigInt *e, const BigInt *m,
-                       BigInt *r, const CancelCheck *cancel, uint32_t *built_entries);
+                       BigInt *r, const CancelCheck *cancel);
+
+// crt_exp_with is bigint_crt_exp with the given kernels; MONT_LIMBS_64_ADX
+// also takes the paired IFMA kernel for two 1024-bit primes where the
+// processor has it.
+BnStatus crt_exp_with(MontLimbs limbs, const BigInt *x, const BigInt *p, const BigInt *q,
+                      const BigInt *dP, const BigInt *dQ, const BigInt *qInv, BigInt *r,
+                      const CancelCheck *cancel);
 
 // mont_product_with is bigint_mont_mul (bigint_mont_square when |b| is null)
 // with the given kernels; 64-bit limbs are used only for an even number of
 // words, where R is the same either way.
 BnStatus mont_product_with(MontLimbs limbs, const BigInt *a, const BigInt *b, const BigInt *m,
                            uint32_t mu, BigInt *r);
-
-#if defined(KIT_MONT_IFMA)
-// crt_halves_ifma: r[s] = base[s]^e[s] mod m[s] for s = 0 and 1, the two
-// exponentiations side by side on the IFMA kernel (mont_ifma.h) with a 5-bit
-// window whose table is built whole. For moduli of exactly kIfmaModulusWords
-// words and base[s] < m[s], where cpu_has_ifma(). BN_BAD_MODULUS for an even
-// modulus; BN_NO_MEMORY; ENGINE_CANCELLED.
-BnStatus crt_halves_ifma(const BigInt *const base[2], const BigInt *const e[2],
-                         const BigInt *const m[2], BigInt *const r[2],
-                         const CancelCheck *cancel);
-#endif
 
 #endif  // KIT_SECURITY_ENGINES_MONT_INTERNAL_H

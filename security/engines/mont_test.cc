@@ -9,7 +9,9 @@
 #include <string>
 
 #include "security/engines/bigint_test_util.h"
+#include "security/engines/mont_ifma.h"
 #include "security/engines/mont_internal.h"
+#include "security/engines/mont_limbs.h"
 #include "security/engines/rsa_test_keys.h"
 #include "security/framework/memory.h"
 
@@ -142,42 +144,87 @@ TEST(ModExp, AgreesWithSquareAndMultiply) {
   }
 }
 
-// The private-key halves take a 5-bit window for long exponents, still built
-// lazily, and agree with the general exponentiation on every kernel.
-TEST(CrtHalf, WiderWindowForLongExponents) {
-  struct Row {
-    const char *what;
-    int32_t top_bit;
-    uint32_t want_built;
-  };
-  const Row rows[] = {
-      {"512 bits: 4-bit window, entries 0, 1, 2, 4, 8", 511, 0x117},
-      {"640 bits: still 4 bits", 639, 0x117},
-      {"704 bits: 5-bit window, entries 0, 1, 2, 4, 8, 16", 703, 0x10117},
-  };
+// The secret-exponent walk (whole table, masked reads, a product every
+// window) agrees with the public one on every kernel: moduli of one word to
+// 1024 bits, exponents shorter and longer than the modulus, and bases at and
+// above the modulus (reduced first).
+TEST(CrtHalf, SecretWalkAgreesWithThePublicOne) {
   OperandSource source(0x5eed0007);
-  Big m, base, raw, q;
-  m.set_words(source.words(32));
-  ASSERT_EQ(bigint_set_bit(0, &m), BN_OK);
-  ASSERT_EQ(bigint_set_bit(1023, &m), BN_OK);
-  raw.set_words(source.words(32));
-  ASSERT_EQ(bigint_divide(&raw, &m, &q, &base), BN_OK);
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.what);
-    Big power_of_two("0"), mixed;
-    ASSERT_EQ(bigint_set_bit(row.top_bit, &power_of_two), BN_OK);
-    mixed.set_words(source.words((row.top_bit + 1) / 32));
-    ASSERT_EQ(bigint_set_bit(row.top_bit, &mixed), BN_OK);
-    for (MontLimbs limbs : {MONT_LIMBS_32, MONT_LIMBS_64, MONT_LIMBS_64_ADX}) {
-      Big r, want;
-      uint32_t built = 0;
-      ASSERT_EQ(crt_half_with(limbs, &base, &power_of_two, &m, &r, nullptr, &built), BN_OK);
-      EXPECT_EQ(built, row.want_built);
-      ASSERT_EQ(mod_exp_with(limbs, &base, &power_of_two, &m, &want, nullptr, nullptr), BN_OK);
-      EXPECT_EQ(hex_of(&r), hex_of(&want));
-      ASSERT_EQ(crt_half_with(limbs, &base, &mixed, &m, &r, nullptr, nullptr), BN_OK);
-      ASSERT_EQ(mod_exp_with(limbs, &base, &mixed, &m, &want, nullptr, nullptr), BN_OK);
-      EXPECT_EQ(hex_of(&r), hex_of(&want));
+  for (int32_t words : {1, 3, 8, 16, 32}) {
+    Big m;
+    m.set_words(source.words(words));
+    ASSERT_EQ(bigint_set_bit(0, &m), BN_OK);
+    ASSERT_EQ(bigint_set_bit(32 * words - 1, &m), BN_OK);
+    Big m_less_one, one("1"), above, q, raw, random_base;
+    ASSERT_EQ(bigint_sub(&m, &one, &m_less_one), BN_OK);
+    ASSERT_EQ(bigint_add(&m, &m_less_one, &above), BN_OK);
+    raw.set_words(source.words(words + 1));
+    ASSERT_EQ(bigint_divide(&raw, &m, &q, &random_base), BN_OK);
+    Big long_e, power_of_two("0"), full;
+    long_e.set_words(source.words(words + 2));
+    ASSERT_EQ(bigint_set_bit(32 * words - 2, &power_of_two), BN_OK);
+    full.set_words(source.words(words));
+    const Big *bases[] = {&random_base, &m_less_one, &above, &one};
+    const Big *exponents[] = {nullptr, &one, &power_of_two, &full, &long_e};
+    Big zero("0");
+    exponents[0] = &zero;
+    for (const Big *base : bases) {
+      for (const Big *e : exponents) {
+        SCOPED_TRACE(std::to_string(words) + " words, base " + hex_of(base) + ", exponent " +
+                     hex_of(e));
+        Big reduced, want;
+        ASSERT_EQ(bigint_divide(base, &m, &q, &reduced), BN_OK);
+        ASSERT_EQ(mod_exp_with(MONT_LIMBS_32, &reduced, e, &m, &want, nullptr, nullptr), BN_OK);
+        for (MontLimbs limbs : {MONT_LIMBS_32, MONT_LIMBS_64, MONT_LIMBS_64_ADX}) {
+          Big r("999");
+          ASSERT_EQ(crt_half_with(limbs, base, e, &m, &r, nullptr), BN_OK);
+          EXPECT_EQ(hex_of(&r), hex_of(&want)) << "kernels " << limbs;
+          EXPECT_TRUE(is_normalised(&r));
+        }
+      }
+    }
+  }
+}
+
+// The long division that converts public values into Montgomery form agrees
+// with bigint_mod on operands made of the words that stress its quotient
+// estimate and its add-back step (0, 1, 2^31 - 1, 2^31, 2^32 - 2, 2^32 - 1),
+// for both limb widths.
+template <typename Limb>
+void check_mod_shifted(const std::vector<uint32_t> &m_words, const std::vector<uint32_t> &x_words) {
+  Big m, x;
+  m.set_words(m_words);
+  x.set_words(x_words);
+  if (bigint_compare(&x, &m) >= 0 || m.words[m.length - 1] == 0) {
+    return;
+  }
+  const int32_t n = mont::limbs_for_words<Limb>(m.length);
+  std::vector<Limb> lm(n), lx(n), r(n), u(2 * n + 1), v(n);
+  mont::load_limbs(&m, n, lm.data());
+  mont::load_limbs(&x, n, lx.data());
+  mont::mod_shifted_limbs(lx.data(), lm.data(), n, r.data(), u.data(), v.data());
+  Big got, want, shifted;
+  ASSERT_EQ(mont::store_limbs(r.data(), n, &got), BN_OK);
+  ASSERT_EQ(bigint_copy(&x, &shifted), BN_OK);
+  ASSERT_EQ(bigint_shift_left_bits(static_cast<int32_t>(8 * sizeof(Limb)) * n, &shifted), BN_OK);
+  ASSERT_EQ(bigint_mod(&shifted, &m, &want), BN_OK);
+  ASSERT_EQ(hex_of(&got), hex_of(&want)) << "m " << hex_of(&m) << " x " << hex_of(&x);
+}
+
+TEST(Montgomery, LongDivisionConversion) {
+  const uint32_t alphabet[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  OperandSource source(0x5eed0023);
+  for (int32_t words = 1; words <= 6; words++) {
+    for (int round = 0; round < 3000; round++) {
+      std::vector<uint32_t> m(words), x(words);
+      for (int32_t i = 0; i < words; i++) {
+        m[i] = alphabet[source.next() % 6];
+        x[i] = alphabet[source.next() % 6];
+      }
+      check_mod_shifted<uint32_t>(m, x);
+#if defined(__SIZEOF_INT128__)
+      check_mod_shifted<uint64_t>(m, x);
+#endif
     }
   }
 }
@@ -342,24 +389,13 @@ TEST_F(Ifma, NormaliseCarriesThroughEveryLane) {
   }
 }
 
-// Both halves at once agree with the scalar kernels one at a time: moduli
-// from just over 2^992 to 2^1024 - 1, bases 0, 1, m - 1 and random, and
-// exponent pairs of unequal lengths (the shorter one's leading windows are 0).
-TEST_F(Ifma, HalvesAgreeWithTheScalarKernels) {
+// Both halves at once on the IFMA kernel agree with the scalar kernels one
+// after the other, for any values (the recombination is the same code), at
+// each size the kernel serves: moduli from just over 2^(bits - 32) to
+// 2^bits - 1, inputs 0, 1 and random, and exponent pairs of unequal lengths
+// (the shorter one's leading windows are 0).
+TEST_F(Ifma, PairedHalvesAgreeWithTheScalarKernels) {
   OperandSource source(0x5eed0013);
-  std::vector<Big> moduli(4);
-  moduli[0].set_hex(std::string(256, 'f'));
-  moduli[1].set_hex("1" + std::string(247, '0') + "1");  // 2^992 + 1
-  for (int i = 2; i < 4; i++) {
-    moduli[i].set_words(source.words(32));
-    ASSERT_EQ(bigint_set_bit(0, &moduli[i]), BN_OK);
-    ASSERT_EQ(bigint_set_bit(1023, &moduli[i]), BN_OK);
-  }
-  auto random_below = [&](const Big &m, Big *r) {
-    Big raw, q;
-    raw.set_words(source.words(33));
-    ASSERT_EQ(bigint_divide(&raw, &m, &q, r), BN_OK);
-  };
   auto random_bits = [&](int32_t top_bit, Big *r) {
     r->set_words(source.words(top_bit / 32 + 1));
     for (int32_t i = top_bit + 1; i < 32 * (top_bit / 32 + 1); i++) {
@@ -367,51 +403,58 @@ TEST_F(Ifma, HalvesAgreeWithTheScalarKernels) {
     }
     ASSERT_EQ(bigint_set_bit(top_bit, r), BN_OK);
   };
-  for (size_t i = 0; i < moduli.size(); i++) {
-    const Big &m0 = moduli[i];
-    const Big &m1 = moduli[(i + 1) % moduli.size()];
-    for (int b = 0; b < 4; b++) {
-      Big base0, base1, m0_less_one, one("1");
-      ASSERT_EQ(bigint_sub(&m0, &one, &m0_less_one), BN_OK);
-      switch (b) {
-        case 0: base0.set_hex("0"); break;
-        case 1: base0.set_hex("1"); break;
-        case 2: ASSERT_EQ(bigint_copy(&m0_less_one, &base0), BN_OK); break;
-        default: random_below(m0, &base0);
-      }
-      random_below(m1, &base1);
-      Big e_pairs[6][2];
-      e_pairs[0][0].set_hex("0");
-      e_pairs[0][1].set_hex("0");
-      e_pairs[1][0].set_hex("1");
-      e_pairs[1][1].set_hex("2");
-      e_pairs[2][0].set_hex("0");
-      random_bits(1023, &e_pairs[2][1]);
-      e_pairs[3][0].set_hex("10001");
-      random_bits(1020, &e_pairs[3][1]);
-      random_bits(1023, &e_pairs[4][0]);
-      random_bits(700, &e_pairs[4][1]);
-      e_pairs[5][0].set_hex(std::string(256, 'f'));
-      e_pairs[5][1].set_hex(std::string(250, 'f'));
-      for (auto &e : e_pairs) {
-        SCOPED_TRACE("modulus " + std::to_string(i) + ", base " + std::to_string(b) +
-                     ", exponents " + hex_of(&e[0]) + " and " + hex_of(&e[1]));
-        Snapshot sb0(&base0), sb1(&base1), se0(&e[0]), se1(&e[1]), sm0(&m0), sm1(&m1);
-        Big r0("999"), r1("999"), want0, want1;
-        const BigInt *const bases[2] = {&base0, &base1};
-        const BigInt *const exponents[2] = {&e[0], &e[1]};
-        const BigInt *const mods[2] = {&m0, &m1};
-        BigInt *const results[2] = {&r0, &r1};
-        ASSERT_EQ(crt_halves_ifma(bases, exponents, mods, results, nullptr), BN_OK);
-        ASSERT_EQ(crt_half_with(MONT_LIMBS_64, &base0, &e[0], &m0, &want0, nullptr, nullptr),
-                  BN_OK);
-        ASSERT_EQ(crt_half_with(MONT_LIMBS_64, &base1, &e[1], &m1, &want1, nullptr, nullptr),
-                  BN_OK);
-        EXPECT_EQ(hex_of(&r0), hex_of(&want0));
-        EXPECT_EQ(hex_of(&r1), hex_of(&want1));
-        EXPECT_TRUE(is_normalised(&r0) && is_normalised(&r1));
-        EXPECT_TRUE(sb0.same_as(&base0) && sb1.same_as(&base1) && se0.same_as(&e[0]) &&
-                    se1.same_as(&e[1]) && sm0.same_as(&m0) && sm1.same_as(&m1));
+  for (int32_t words : {16, 32}) {
+    const int32_t bits = 32 * words;
+    std::vector<Big> moduli(4);
+    moduli[0].set_hex(std::string(bits / 4, 'f'));
+    moduli[1].set_hex("1" + std::string(bits / 4 - 9, '0') + "1");  // 2^(bits - 32) + 1
+    for (int i = 2; i < 4; i++) {
+      moduli[i].set_words(source.words(words));
+      ASSERT_EQ(bigint_set_bit(0, &moduli[i]), BN_OK);
+      ASSERT_EQ(bigint_set_bit(bits - 1, &moduli[i]), BN_OK);
+    }
+    for (size_t i = 0; i < moduli.size(); i++) {
+      const Big &m0 = moduli[i];
+      const Big &m1 = moduli[(i + 1) % moduli.size()];
+      Big qinv;
+      qinv.set_words(source.words(words - 1));
+      for (int b = 0; b < 3; b++) {
+        Big x;
+        switch (b) {
+          case 0: x.set_hex("0"); break;
+          case 1: x.set_hex("1"); break;
+          default: x.set_words(source.words(2 * words - 1));
+        }
+        Big e_pairs[6][2];
+        e_pairs[0][0].set_hex("0");
+        e_pairs[0][1].set_hex("0");
+        e_pairs[1][0].set_hex("1");
+        e_pairs[1][1].set_hex("2");
+        e_pairs[2][0].set_hex("0");
+        random_bits(bits - 1, &e_pairs[2][1]);
+        e_pairs[3][0].set_hex("10001");
+        random_bits(bits - 4, &e_pairs[3][1]);
+        random_bits(bits - 1, &e_pairs[4][0]);
+        random_bits(bits * 2 / 3, &e_pairs[4][1]);
+        e_pairs[5][0].set_hex(std::string(bits / 4, 'f'));
+        e_pairs[5][1].set_hex(std::string(bits / 4 - 6, 'f'));
+        for (auto &e : e_pairs) {
+          SCOPED_TRACE(std::to_string(bits) + "-bit modulus " + std::to_string(i) + ", input " +
+                       std::to_string(b) + ", exponents " + hex_of(&e[0]) + " and " +
+                       hex_of(&e[1]));
+          Snapshot sx(&x), se0(&e[0]), se1(&e[1]), sm0(&m0), sm1(&m1);
+          Big paired("999"), scalar;
+          ASSERT_EQ(crt_exp_with(MONT_LIMBS_64_ADX, &x, &m0, &m1, &e[0], &e[1], &qinv, &paired,
+                                 nullptr),
+                    BN_OK);
+          ASSERT_EQ(crt_exp_with(MONT_LIMBS_64, &x, &m0, &m1, &e[0], &e[1], &qinv, &scalar,
+                                 nullptr),
+                    BN_OK);
+          EXPECT_EQ(hex_of(&paired), hex_of(&scalar));
+          EXPECT_TRUE(is_normalised(&paired));
+          EXPECT_TRUE(sx.same_as(&x) && se0.same_as(&e[0]) && se1.same_as(&e[1]) &&
+                      sm0.same_as(&m0) && sm1.same_as(&m1));
+        }
       }
     }
   }
@@ -421,7 +464,7 @@ TEST_F(Ifma, HalvesAgreeWithTheScalarKernels) {
 // which the kernel's redundant range may hold for them.
 TEST_F(Ifma, VanishingPowerIsZero) {
   OperandSource source(0x5eed0017);
-  Big k, m, base, nine("9"), three("3");
+  Big k, m, base, nine("9"), three("3"), qinv("5");
   k.set_words(source.words(32));
   ASSERT_EQ(bigint_set_bit(0, &k), BN_OK);
   ASSERT_EQ(bigint_set_bit(1018, &k), BN_OK);
@@ -433,14 +476,9 @@ TEST_F(Ifma, VanishingPowerIsZero) {
   ASSERT_EQ(m.length, kIfmaModulusWords);
   for (const char *e_hex : {"2", "3", "10001", "fedcba9876543210fedcba9876543210"}) {
     SCOPED_TRACE(e_hex);
-    Big e(e_hex), r0("999"), r1("999");
-    const BigInt *const bases[2] = {&base, &base};
-    const BigInt *const exponents[2] = {&e, &e};
-    const BigInt *const mods[2] = {&m, &m};
-    BigInt *const results[2] = {&r0, &r1};
-    ASSERT_EQ(crt_halves_ifma(bases, exponents, mods, results, nullptr), BN_OK);
-    EXPECT_EQ(hex_of(&r0), "0");
-    EXPECT_EQ(hex_of(&r1), "0");
+    Big e(e_hex), r("999");
+    ASSERT_EQ(crt_exp_with(MONT_LIMBS_64_ADX, &base, &m, &m, &e, &e, &qinv, &r, nullptr), BN_OK);
+    EXPECT_EQ(hex_of(&r), "0");
   }
 }
 
@@ -449,12 +487,10 @@ TEST_F(Ifma, EvenModulusInEitherHalf) {
   const long live_before = cinder_testing_live_blocks();
   for (int even_half = 0; even_half < 2; even_half++) {
     SCOPED_TRACE(even_half);
-    Big r0, r1;
-    const BigInt *const bases[2] = {&base, &base};
-    const BigInt *const exponents[2] = {&e, &e};
-    const BigInt *const mods[2] = {even_half == 0 ? &even : &odd, even_half == 1 ? &even : &odd};
-    BigInt *const results[2] = {&r0, &r1};
-    EXPECT_EQ(crt_halves_ifma(bases, exponents, mods, results, nullptr), BN_BAD_MODULUS);
+    Big r;
+    EXPECT_EQ(crt_exp_with(MONT_LIMBS_64_ADX, &base, even_half == 0 ? &even : &odd,
+                           even_half == 1 ? &even : &odd, &e, &e, &e, &r, nullptr),
+              BN_BAD_MODULUS);
     EXPECT_EQ(cinder_testing_live_blocks(), live_before);
   }
 }

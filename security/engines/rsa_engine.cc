@@ -6,6 +6,7 @@
 
 #include "security/engines/bigint.h"
 #include "security/engines/mont.h"
+#include "security/engines/rsa_engine_private.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
 
@@ -24,16 +25,13 @@ struct RsaPublicContext {
   BigInt e;
 };
 
-// The integers of the private key, in the order of RsaPrivateValue.
-enum { KEY_N, KEY_E, KEY_D, KEY_P, KEY_Q, KEY_DP, KEY_DQ, KEY_QINV, KEY_INTEGERS };
-
 struct RsaPrivateContext {
   BlockBuffer blocks;
   BigInt key[KEY_INTEGERS];
 };
 
-// The arithmetic of one block: y from x.
-typedef BnStatus (*BlockOperation)(void *ctx, const BigInt *x, BigInt *y,
+// The arithmetic of one block: k octets at |out| from the k octets at |in|.
+typedef BnStatus (*BlockOperation)(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                                    const CancelCheck *cancel);
 
 EngineStatus check_modulus_length(const Item &modulus) {
@@ -67,18 +65,7 @@ EngineStatus transform_block(uint32_t k, BlockOperation operation, void *ctx, co
   if (max < k) {
     return ENGINE_OUTPUT_TOO_SMALL;
   }
-  BigInt x, y;
-  bigint_init(&x);
-  bigint_init(&y);
-  size_t written;
-  BnStatus status;
-  if ((status = bigint_from_octets(in, k, &x)) == BN_OK &&
-      (status = operation(ctx, &x, &y, cancel)) == BN_OK) {
-    status = bigint_to_octets_fixed(&y, k, max, &written, out);
-  }
-  bigint_free(&x);
-  bigint_free(&y);
-  return bn_status_to_engine(status);
+  return bn_status_to_engine(operation(ctx, k, in, out, cancel));
 }
 
 // Block collection shared by both engines: complete the buffered block first,
@@ -124,19 +111,44 @@ EngineStatus collect_blocks(BlockBuffer *blocks, BlockOperation operation, void 
 }
 
 // y = x^e mod n; x >= n fails in the exponentiation as not reduced.
-BnStatus public_block(void *ctx, const BigInt *x, BigInt *y, const CancelCheck *cancel) {
+BnStatus public_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
+                      const CancelCheck *cancel) {
   RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
-  return bigint_mod_exp(x, &c->e, &c->n, y, cancel);
+  BigInt x, y;
+  bigint_init(&x);
+  bigint_init(&y);
+  size_t written;
+  BnStatus status;
+  if ((status = bigint_from_octets(in, k, &x)) == BN_OK &&
+      (status = bigint_mod_exp(&x, &c->e, &c->n, &y, cancel)) == BN_OK) {
+    status = bigint_to_octets_fixed(&y, k, k, &written, out);
+  }
+  bigint_free(&x);
+  bigint_free(&y);
+  return status;
 }
 
-// y = x^d mod n by the CRT.
-BnStatus private_block(void *ctx, const BigInt *x, BigInt *y, const CancelCheck *cancel) {
+// Whether the k octets at |in| are below n: the borrow of in - n taken over
+// every octet, so that the time is the same for every input.
+bool below_modulus(const uint8_t *in, uint32_t k, const BigInt *n) {
+  uint32_t borrow = 0;
+  for (uint32_t i = 0; i < k; i++) {
+    const uint32_t word = i / 4;
+    const uint32_t n_octet =
+        word < static_cast<uint32_t>(n->length) ? (n->words[word] >> (8 * (i % 4))) & 0xFF : 0;
+    borrow = (in[k - 1 - i] - n_octet - borrow) >> 31;
+  }
+  return borrow != 0;
+}
+
+// y = x^d mod n, blinded, by the CRT and checked (rsa_engine_private.h).
+BnStatus private_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
+                       const CancelCheck *cancel) {
   const BigInt *key = static_cast<RsaPrivateContext *>(ctx)->key;
-  if (bigint_compare(x, &key[KEY_N]) >= 0) {
+  if (!below_modulus(in, k, &key[KEY_N])) {
     return BN_NOT_REDUCED;
   }
-  return bigint_crt_exp(x, &key[KEY_P], &key[KEY_Q], &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV], y,
-                        cancel);
+  return rsa_private_block(key, in, k, out, cancel);
 }
 
 EngineStatus rsa_final(void *ctx, uint8_t *, uint32_t *out_len, uint32_t, const CancelCheck *) {
@@ -176,6 +188,9 @@ EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr
   if ((status = load_integer(key->modulus, &c->n)) != ENGINE_OK ||
       (status = load_integer(key->public_exponent, &c->e)) != ENGINE_OK) {
     return status;
+  }
+  if (bigint_bit_length(&c->e) > kRsaMaxPublicExponentBits) {
+    return ENGINE_EXPONENT_TOO_LONG;
   }
   return start_blocks(&c->n, &c->blocks);
 }

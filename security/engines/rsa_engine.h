@@ -5,18 +5,23 @@
 //
 // RsaPublicEngine takes a RsaPublicValue (modulus, public exponent) and
 // computes y = x^e mod n; RsaPrivateEngine takes the eight items of a
-// RsaPrivateValue and computes y = x^d mod n by the Chinese remainder theorem
-// (e and d are loaded but the block operation uses only p, q, dP, dQ, qInv).
+// RsaPrivateValue and computes y = x^d mod n by the Chinese remainder theorem,
+// blinded, in time independent of the key and of x, and checked with e before
+// it is written (rsa_engine_private.h; d serves when the check fails).
 //
 // Slots (engine codes):
 // - context_size: ENGINE_BAD_MODULUS when the modulus has more than 2048
 //   significant bits (leading zero octets do not count).
-// - init: loads the key; ENGINE_NO_MEMORY when memory runs out.
+// - init: loads the key; ENGINE_NO_MEMORY when memory runs out. The public
+//   engine refuses an exponent of more than 64 significant bits with
+//   ENGINE_EXPONENT_TOO_LONG (each of its bits costs every block a squaring).
 // - update: collects input into blocks; each complete block is transformed
 //   into exactly k octets of output (leading zeros kept). Per block:
 //   ENGINE_OUTPUT_TOO_SMALL when fewer than k octets of output space remain,
 //   ENGINE_BAD_INPUT for a block value >= n, ENGINE_BAD_MODULUS for an even
-//   modulus or prime, ENGINE_CANCELLED when the cancel check fires. An error
+//   modulus or prime, ENGINE_BAD_KEY_INFO for a private key whose values
+//   disagree so that no checked result exists, ENGINE_CANCELLED when the
+//   cancel check fires. An error
 //   ends the update at once: *out_len covers the blocks completed before it,
 //   and the partly collected block is dropped.
 // - final: *out_len = 0; ENGINE_BAD_INPUT_LENGTH when a partial block is held.
@@ -32,6 +37,8 @@
 
 // The largest modulus the engines accept, in bits.
 constexpr uint32_t kRsaMaxModulusBits = 2048;
+// The longest public exponent the public engine accepts, in bits.
+constexpr int32_t kRsaMaxPublicExponentBits = 64;
 
 extern const CipherEngineOps RsaPublicEngine;
 extern const CipherEngineOps RsaPrivateEngine;

@@ -124,6 +124,54 @@ TEST_F(RsaEngine, RoundTripsForBothPrimeOrders) {
   }
 }
 
+// A stored key whose CRT values disagree with d never yields a block that is
+// not x^d (a faulty CRT result would give away a factor of n): the check
+// with e catches it and the block is computed from d instead. With d (or e)
+// wrong as well the block fails with ENGINE_BAD_KEY_INFO and nothing reaches
+// the output.
+TEST_F(RsaEngine, InconsistentKeyValuesNeverLeaveTheEngine) {
+  struct Row {
+    const char *what;
+    Octets TestKey::*corrupt;
+    Octets TestKey::*also;  // null: only the first
+    EngineStatus want;
+  };
+  const Row rows[] = {
+      {"dP", &TestKey::dp, nullptr, ENGINE_OK},
+      {"dQ", &TestKey::dq, nullptr, ENGINE_OK},
+      {"qInv", &TestKey::qinv, nullptr, ENGINE_OK},
+      {"dP and d", &TestKey::dp, &TestKey::d, ENGINE_BAD_KEY_INFO},
+      {"qInv and d", &TestKey::qinv, &TestKey::d, ENGINE_BAD_KEY_INFO},
+      {"e", &TestKey::e, nullptr, ENGINE_BAD_KEY_INFO},
+  };
+  for (const char *name : {"rsa1024_p_above_q", "rsa2048_swapped"}) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(name) + ", wrong " + row.what);
+      TestKey key = keys.at(name);
+      const uint32_t k = static_cast<uint32_t>(key.k());
+      (key.*row.corrupt).back() ^= 0x02;
+      if (row.also != nullptr) {
+        (key.*row.also).back() ^= 0x02;
+      }
+      RsaPrivateValue private_value = key.private_value();
+      Engine engine(&RsaPrivateEngine);
+      ASSERT_EQ(engine.bind(&private_value), ENGINE_OK);
+      const Octets x = fixed(key.x, k);
+      Octets out(k, 0xEE);
+      uint32_t out_len = 0xDEAD;
+      EXPECT_EQ(RsaPrivateEngine.update(engine.context(), out.data(), &out_len, k, x.data(), k,
+                                        nullptr),
+                row.want);
+      if (row.want == ENGINE_OK) {
+        EXPECT_EQ(out, fixed(key.y, k));
+      } else {
+        EXPECT_EQ(out_len, 0u);
+        EXPECT_EQ(out, Octets(k, 0xEE));
+      }
+    }
+  }
+}
+
 TEST_F(RsaEngine, BlockValueOfModulusOrAboveIsBadInput) {
   TestKey &key = keys.at("rsa1024_p_above_q");
   RsaPrivateValue private_value = key.private_value();
@@ -220,6 +268,29 @@ TEST(RsaEngineLimits, ModulusOf2048BitsAtMost) {
     uint32_t size = 0;
     EXPECT_EQ(RsaPublicEngine.context_size(&size, &public_value, nullptr), row.want);
     EXPECT_EQ(RsaPrivateEngine.context_size(&size, &private_value, nullptr), row.want);
+  }
+}
+
+TEST(RsaEngineLimits, PublicExponentOf64BitsAtMost) {
+  struct Row {
+    const char *what;
+    Octets exponent;
+    EngineStatus want;
+  };
+  Octets bits64(8, 0xFF), bits65 = {0x01, 0, 0, 0, 0, 0, 0, 0, 0x01}, padded(40, 0);
+  padded.back() = 3;
+  const Row rows[] = {
+      {"64 bits", bits64, ENGINE_OK},
+      {"65 bits", bits65, ENGINE_EXPONENT_TOO_LONG},
+      {"2 bits after leading zero octets", padded, ENGINE_OK},
+  };
+  Octets n(128, 0xC5);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    Octets exponent = row.exponent;
+    RsaPublicValue public_value = {item_of(n), item_of(exponent)};
+    Engine engine(&RsaPublicEngine);
+    EXPECT_EQ(engine.bind(&public_value), row.want);
   }
 }
 

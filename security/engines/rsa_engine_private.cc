@@ -1,0 +1,261 @@
+// The private-key block (RFC 8017 section 5.1.2, RSADP), with the input
+// blinded (P. Kocher, "Timing attacks on implementations of Diffie-Hellman,
+// RSA, DSS, and other systems", CRYPTO 1996, section 10) and the result
+// checked with the public exponent before it leaves (a faulty CRT result s
+// gives away the factor gcd(s^e - x, n): Boneh, DeMillo, Lipton, "On the
+// importance of checking cryptographic computations", EUROCRYPT 1997).
+//
+// The blinding and the check run in the Montgomery domain of n, the CRT in
+// those of p and q (mont_crt.h), all on limb arrays. n, e, the input and the
+// checked result are public; operations on them alone may take
+// value-dependent time. The blinding factor, d, the primes and their
+// exponents are secret and only ever meet the constant-time kernels.
+#include "security/engines/rsa_engine_private.h"
+
+#include <string.h>
+
+#include "security/engines/mont_crt.h"
+#include "security/engines/sha1.h"
+#include "security/framework/memory.h"
+
+using namespace mont;
+
+namespace {
+
+// The blinding words for a block: SHA-1 of a label, d and the input, each
+// word made odd and full-length so that none is 0 or 1.
+void blinding_words(const BigInt *d, const uint8_t *in, uint32_t k,
+                    uint32_t words[kRsaBlindingWords]) {
+  static const char kLabel[] = "cinder RSA blinding";
+  Sha1State state;
+  uint8_t digest[SHA1_DIGEST_LENGTH];
+  sha1_init(&state);
+  sha1_update(&state, reinterpret_cast<const uint8_t *>(kLabel), 0, sizeof kLabel);
+  sha1_update(&state, reinterpret_cast<const uint8_t *>(d->words), 0,
+              static_cast<uint32_t>(d->length) * 4u);
+  sha1_update(&state, in, 0, k);
+  sha1_final(&state, digest);
+  for (int i = 0; i < kRsaBlindingWords; i++) {
+    memcpy(&words[i], digest + 4 * i, 4);
+    words[i] |= 0x80000001u;
+  }
+  cinder_wipe(&state, sizeof state);
+  cinder_wipe(digest, sizeof digest);
+}
+
+// a^-1 mod w for a < w by the extended Euclidean algorithm; 0 when gcd(a, w)
+// is not 1. Its time depends on a blinding word and on n only.
+uint32_t word_inverse(uint32_t a, uint32_t w) {
+  int64_t t = 0, next_t = 1, r = w, next_r = a;
+  while (next_r != 0) {
+    const int64_t q = r / next_r;
+    const int64_t t2 = t - q * next_t;
+    t = next_t;
+    next_t = t2;
+    const int64_t r2 = r - q * next_r;
+    r = next_r;
+    next_r = r2;
+  }
+  if (r != 1) {
+    return 0;
+  }
+  return static_cast<uint32_t>(t < 0 ? t + w : t);
+}
+
+// inverse (n->length words) = w^-1 mod n as (1 + k * n) / w with k = -n^-1
+// mod w, which makes the division exact and the quotient below n. False when
+// w has no inverse (n with a factor below 2^32: never an RSA key). |t| holds
+// n->length + 1 words.
+bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse, uint32_t *t) {
+  uint32_t n_mod_w = 0;
+  if (bigint_mod_word(n, w, &n_mod_w) != BN_OK) {
+    return false;
+  }
+  const uint32_t inv = word_inverse(n_mod_w, w);
+  if (inv == 0) {
+    return false;
+  }
+  const uint64_t k = w - inv;
+  uint64_t carry = 1;
+  for (int32_t i = 0; i < n->length; i++) {
+    const uint64_t p = k * n->words[i] + carry;
+    t[i] = static_cast<uint32_t>(p);
+    carry = p >> 32;
+  }
+  t[n->length] = static_cast<uint32_t>(carry);
+  uint64_t rem = t[n->length];
+  for (int32_t i = n->length - 1; i >= 0; i--) {
+    const uint64_t cur = (rem << 32) | t[i];
+    inverse[i] = static_cast<uint32_t>(cur / w);
+    rem = cur % w;
+  }
+  return true;
+}
+
+// The working limbs of a block, over one allocation.
+template <typename Limb>
+struct BlockWork {
+  MontModulus<Limb> mod;  // n
+  Limb *one, *rr;         // R mod n, R^2 mod n
+  Limb *x;                // the input in Montgomery form
+  Limb *unblind;          // r^-1 in Montgomery form
+  Limb *blinded;          // x, then x * r^e mod n without the CRT; plain
+  Limb *y;                // a private-key result, plain (y_limbs)
+  Limb *check;            // y^e in Montgomery form
+  Limb *t;                // scratch, 3 * limbs + 2
+  int32_t y_limbs;
+};
+
+// Unblinds the plain result in w.y and checks it: y = y' * r^-1 mod n must be
+// below n and satisfy y^e = x. On success w.y holds y; the return is whether
+// the check held.
+template <typename Limb>
+bool unblind_and_check(BlockWork<Limb> &w, const BigInt *e) {
+  const int32_t n = w.mod.limbs;
+  // Limbs beyond n's must be 0 and the rest below n (its subtraction
+  // borrows); a result of a faulty key may be neither.
+  Limb high = 0;
+  for (int32_t j = n; j < w.y_limbs; j++) {
+    high |= w.y[j];
+  }
+  using Wide = typename LimbTraits<Limb>::Wide;
+  Limb borrow = 0;
+  for (int32_t j = 0; j < n; j++) {
+    const Wide d = static_cast<Wide>(w.y[j]) - w.mod.m[j] - borrow;
+    borrow = static_cast<Limb>(d >> (2 * kLimbBits<Limb> - 1));
+  }
+  if (high != 0 || borrow == 0) {
+    return false;
+  }
+  mont_mul_limbs(w.y, w.rr, w.mod, w.y, w.t);
+  mont_mul_limbs(w.y, w.unblind, w.mod, w.y, w.t);
+  mont_pow_public(w.y, e, w.mod, w.one, w.check, w.t);
+  Limb diff = 0;
+  for (int32_t j = 0; j < n; j++) {
+    diff |= w.check[j] ^ w.x[j];
+  }
+  mont_from_limbs(w.y, w.mod, w.y, w.t);
+  return diff == 0;
+}
+
+template <typename Limb>
+BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, bool adx,
+                             bool ifma, uint8_t *out, const CancelCheck *cancel) {
+  const BigInt *modulus = &key[KEY_N];
+  if (!is_odd(modulus)) {
+    return BN_BAD_MODULUS;
+  }
+  const CrtKey crt = {&key[KEY_P], &key[KEY_Q], &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]};
+  const int32_t n = limbs_for_words<Limb>(modulus->length);
+  const int32_t crt_limbs_out = crt_result_limbs<Limb>(crt);
+  BlockWork<Limb> w;
+  w.y_limbs = crt_limbs_out > n ? crt_limbs_out : n;
+  LimbBlock<Limb> block;
+  uint32_t *words = static_cast<uint32_t *>(
+      cinder_alloc(static_cast<size_t>(2 * modulus->length + 1) * sizeof(uint32_t)));
+  BnStatus status = words == nullptr ? BN_NO_MEMORY : BN_OK;
+  if (status != BN_OK ||
+      (status = block.allocate(static_cast<size_t>(11 * n + 2 + w.y_limbs))) != BN_OK) {
+    goto done;
+  }
+  {
+    Limb *m = block.limbs;
+    w.one = m + n;
+    w.rr = w.one + n;
+    w.x = w.rr + n;
+    w.unblind = w.x + n;
+    w.blinded = w.unblind + n;
+    w.check = w.blinded + n;
+    w.t = w.check + n;
+    w.y = w.t + 3 * n + 2;
+    load_limbs(modulus, n, m);
+    w.mod = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
+    secret_mont_constants(w.mod, bigint_bit_length(modulus), w.one, w.rr, w.t);
+    // |blinded| holds x itself for the CRT, which blinds each half.
+    load_octets(in, k, n, w.blinded);
+    mont_mul_limbs(w.blinded, w.rr, w.mod, w.x, w.t);
+
+    // r^-1 in Montgomery form, word by word from n alone.
+    uint32_t blind[kRsaBlindingWords];
+    int32_t usable = 0;
+    blinding_words(&key[KEY_D], in, k, blind);
+    memcpy(w.unblind, w.one, static_cast<size_t>(n) * sizeof(Limb));
+    uint32_t *inverse = words;
+    for (int i = 0; i < kRsaBlindingWords; i++) {
+      if (!word_inverse_mod(modulus, blind[i], inverse, words + modulus->length)) {
+        continue;
+      }
+      blind[usable++] = blind[i];
+      const BigInt inverse_value = {modulus->length, modulus->length, inverse};
+      load_limbs(&inverse_value, n, w.check);
+      mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
+      mont_mul_limbs(w.unblind, w.check, w.mod, w.unblind, w.t);
+    }
+    const CrtBlinding blinding = {blind, usable, &key[KEY_E]};
+    status = crt_limbs(w.blinded, n, crt, &blinding, adx, ifma, w.y, cancel);
+    if (status == BN_OK) {
+#if defined(KIT_RSA_FAULT_TESTING)
+      rsa_fault_inject(RSA_FAULT_CRT, w.y, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+#endif
+      if (!unblind_and_check(w, &key[KEY_E])) {
+        // Again from d, without the CRT: blinded = x * r^e mod n, plain.
+        Limb *r = w.blinded;
+        memcpy(r, w.one, static_cast<size_t>(n) * sizeof(Limb));
+        for (int32_t i = 0; i < usable; i++) {
+          memset(w.check, 0, static_cast<size_t>(n) * sizeof(Limb));
+          w.check[0] = blind[i];
+          mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
+          mont_mul_limbs(r, w.check, w.mod, r, w.t);
+        }
+        mont_pow_public(r, &key[KEY_E], w.mod, w.one, w.check, w.t);
+        mont_mul_limbs(w.x, w.check, w.mod, w.blinded, w.t);
+        mont_from_limbs(w.blinded, w.mod, w.blinded, w.t);
+        memset(w.y, 0, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+        status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, adx, w.y, cancel);
+#if defined(KIT_RSA_FAULT_TESTING)
+        if (status == BN_OK) {
+          rsa_fault_inject(RSA_FAULT_WITHOUT_CRT, w.y,
+                           static_cast<size_t>(w.y_limbs) * sizeof(Limb));
+        }
+#endif
+        if (status == BN_OK && !unblind_and_check(w, &key[KEY_E])) {
+          status = ENGINE_BAD_KEY_INFO;
+        }
+      }
+    }
+    cinder_wipe(blind, sizeof blind);
+    if (status != BN_OK) {
+      goto done;
+    }
+    store_octets(w.y, n, k, out);
+  }
+
+done:
+  block.release();
+  if (words != nullptr) {
+    cinder_wipe_free(words, static_cast<size_t>(2 * modulus->length + 1) * sizeof(uint32_t));
+  }
+  return status;
+}
+
+}  // namespace
+
+BnStatus rsa_private_block_with(MontLimbs limbs, const BigInt key[KEY_INTEGERS],
+                                const uint8_t *in, uint32_t k, uint8_t *out,
+                                const CancelCheck *cancel) {
+#if defined(__SIZEOF_INT128__)
+  if (limbs != MONT_LIMBS_32) {
+    const bool fastest = limbs == MONT_LIMBS_64_ADX;
+    return private_block_limbs<uint64_t>(key, in, k, fastest && cpu_has_adx(), fastest, out,
+                                         cancel);
+  }
+#else
+  (void)limbs;
+#endif
+  return private_block_limbs<uint32_t>(key, in, k, false, false, out, cancel);
+}
+
+BnStatus rsa_private_block(const BigInt key[KEY_INTEGERS], const uint8_t *in, uint32_t k,
+                           uint8_t *out, const CancelCheck *cancel) {
+  return rsa_private_block_with(kFastest, key, in, k, out, cancel);
+}

@@ -1,0 +1,54 @@
+// rsa_engine_private.h: the private-key block of RsaPrivateEngine, blinded
+// and checked.
+//
+// Secret: the private exponent d, the primes p and q, dP, dQ, qInv, the
+// blinding factor and every intermediate. Public: n, e, the input block and
+// (once checked) the result.
+#ifndef KIT_SECURITY_ENGINES_RSA_ENGINE_PRIVATE_H
+#define KIT_SECURITY_ENGINES_RSA_ENGINE_PRIVATE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "security/engines/bigint.h"
+#include "security/engines/mont_internal.h"
+#include "security/framework/base.h"
+
+// The integers of a private key, in the order of RsaPrivateValue.
+enum { KEY_N, KEY_E, KEY_D, KEY_P, KEY_Q, KEY_DP, KEY_DQ, KEY_QINV, KEY_INTEGERS };
+
+// The 32-bit words whose product r blinds each block.
+constexpr int kRsaBlindingWords = 4;
+
+// rsa_private_block: out = in^d mod n, as exactly k octets, for the k octets
+// at |in| (a value below n, which the caller has checked; |in| may be |out|).
+// - Blinding: the exponentiation sees x * r^e mod n, never x; the result is
+//   multiplied by r^-1. r is the product of kRsaBlindingWords words drawn
+//   from SHA-1 of d and the input, so it is unpredictable without the key
+//   and the engine needs no source of randomness.
+// - Private exponentiation by the CRT (mont_crt.h).
+// - Check: the result y must satisfy y^e mod n = x. If it does not (a key
+//   with inconsistent CRT values, or a fault in the arithmetic), y is
+//   computed again from d without the CRT and checked again; if that fails
+//   too the status is ENGINE_BAD_KEY_INFO. Nothing reaches |out| unless the
+//   check holds, and every intermediate is wiped.
+// Other statuses: BN_BAD_MODULUS for an even n, p or q; BN_NO_MEMORY;
+// ENGINE_CANCELLED.
+BnStatus rsa_private_block(const BigInt key[KEY_INTEGERS], const uint8_t *in, uint32_t k,
+                           uint8_t *out, const CancelCheck *cancel);
+
+// rsa_private_block_with is rsa_private_block on the given kernels, for
+// tests of the portable path.
+BnStatus rsa_private_block_with(MontLimbs limbs, const BigInt key[KEY_INTEGERS],
+                                const uint8_t *in, uint32_t k, uint8_t *out,
+                                const CancelCheck *cancel);
+
+#if defined(KIT_RSA_FAULT_TESTING)
+// Test builds only: rsa_fault_inject is called with each private-key result
+// before it is checked (the CRT result, then the one without the CRT), so a
+// test can corrupt it as a fault in the arithmetic would.
+enum RsaFaultPoint { RSA_FAULT_CRT, RSA_FAULT_WITHOUT_CRT };
+void rsa_fault_inject(RsaFaultPoint point, void *limbs, size_t size);
+#endif
+
+#endif  // KIT_SECURITY_ENGINES_RSA_ENGINE_PRIVATE_H
