@@ -2,7 +2,7 @@
 
 namespace cinder_bridge {
 
-using jni_bridge::CriticalBytes;
+using jni_bridge::BorrowedBytes;
 
 CinderIds ids;
 
@@ -82,12 +82,12 @@ void bytes_update(JNIEnv *env, FieldsOf fields, jobject self, jbyteArray data, j
     return;
   }
   {
-    CriticalBytes bytes(&call, data, written);
-    if (bytes.failed()) {
+    BorrowedBytes bytes(&call, data, offset, length, written);
+    if (!call.ok()) {
       return;
     }
-    Slot slots[] = {handle_slot(receiver.handle()), handle_slot(bytes.handle()), int_slot(offset),
-                    int_slot(length)};
+    Slot slots[] = {handle_slot(receiver.handle()), handle_slot(bytes.handle()),
+                    int_slot(bytes.offset()), int_slot(length)};
     run(&call, stub, slots);
   }
   receiver.store();
