@@ -8,10 +8,18 @@ import java.util.function.Function;
  * results.
  */
 public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
-    /** The native digest state (field at offset 8 of the native layout). */
+    /** Where the release finds the native digest state. */
     static final class State {
         long digest;
     }
+
+    /**
+     * The native digest state (field at offset 8 of the native layout). The natives use this
+     * copy, which the bridge reads straight from the object on every call; the state holder
+     * gets its own copy for the release once the constructing native has run. Only the
+     * constructing and finalizing natives change the pointer.
+     */
+    long digest;
 
     EmberDigest(Function<State, EmberDigest> carrier) {
         super(new State(), carrier);
@@ -19,6 +27,18 @@ public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
 
     EmberDigest(State state) {
         super(state);
+        digest = state.digest;
+    }
+
+    /** Runs the constructing native {@code init} and hands what it made to the release. */
+    final void constructDigest(Runnable init) {
+        construct(() -> {
+            try {
+                init.run();
+            } finally {
+                state.digest = digest;
+            }
+        });
     }
 
     static native void initIDs();
