@@ -77,6 +77,20 @@ public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
         return nativeDigest();
     }
 
+    /**
+     * Adds {@code length} octets of {@code data} from {@code offset}, then returns the digest
+     * of everything added since the last digest or reset, and resets: update and digest in
+     * one step, with the object's lock taken once.
+     */
+    public synchronized byte[] digest(byte[] data, int offset, int length) {
+        checkOpen();
+        Guard.checkRange(data, offset, length);
+        if (length > 0) {
+            nativeUpdateBytes(data, offset, length);
+        }
+        return nativeDigest();
+    }
+
     /** Discards everything added since the last digest or reset. */
     public synchronized void reset() {
         checkOpen();
