@@ -249,7 +249,7 @@ BorrowedBytes::~BorrowedBytes() {
   JNIEnv *env = call_->env();
   if (critical_ != nullptr) {
     env->ReleasePrimitiveArrayCritical(array_, critical_, written_ ? 0 : JNI_ABORT);
-  } else if (handle_ != nullptr && written_) {
+  } else if (handle_ != nullptr && written_ && call_->ok()) {
     env->SetByteArrayRegion(array_, start_, length_, static_cast<const jbyte *>(handle_->obj));
   }
 }
