@@ -15,6 +15,9 @@ thread_local CallFrame *current_frame = nullptr;
 // entries.
 constexpr size_t kAlignment = 16;
 
+// A block's data starts one alignment step after its header, whatever the header's size.
+uint8_t *block_data(void *block) { return static_cast<uint8_t *>(block) + kAlignment; }
+
 uintptr_t array_methods(int type, uint32_t length) {
   return (static_cast<uintptr_t>(length) << 5) | static_cast<uintptr_t>(type);
 }
@@ -37,7 +40,7 @@ CallFrame::~CallFrame() {
   while (blocks_ != nullptr) {
     Block *block = blocks_;
     blocks_ = block->next;
-    explicit_bzero(block + 1, block->size);
+    explicit_bzero(block_data(block), block->size);
     free(block);
   }
   current_frame = previous_;
@@ -66,7 +69,7 @@ uint8_t *CallFrame::keep(size_t size, bool zeroed) {
     block->next = blocks_;
     block->size = size;
     blocks_ = block;
-    kept = raw + kAlignment;
+    kept = block_data(block);
   }
   if (zeroed) {
     memset(kept, 0, size);
