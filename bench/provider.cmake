@@ -2,7 +2,6 @@
 # build/bench/provider_bench is a launcher script (what scripts/bench.sh runs) for the
 # benchmark's own jar, provider_bench.jar, with cinder.jar and the bridge in build/lib.
 if(TARGET cinder_jar OR "java" IN_LIST KIT_DIRS)
-  find_package(Java 17 REQUIRED COMPONENTS Runtime Development)
   set(provider_bench_jar ${CMAKE_BINARY_DIR}/bench/provider_bench.jar)
   set(provider_bench_classes ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/provider_bench_classes)
   set(provider_bench_source ${CMAKE_CURRENT_LIST_DIR}/java/ProviderBench.java)

@@ -3,7 +3,6 @@
 # masked, and with BMI2/ADX masked too (cpu_features.cc compiled into the
 # program with its masks replaces the library's copy; OpenSSL gets the same
 # masks through OPENSSL_ia32cap).
-find_package(OpenSSL REQUIRED)
 set(rsa_natives_bench_variants auto bmi2_adx portable)
 set(rsa_natives_bench_auto_defs "")
 set(rsa_natives_bench_bmi2_adx_defs KIT_CPU_WITHOUT_IFMA KIT_BENCH_KERNELS="bmi2-adx"

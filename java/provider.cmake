@@ -6,13 +6,12 @@ function(provider_tests)
   set(tls_export --add-exports java.base/sun.security.internal.spec=ALL-UNNAMED)
   set(CMAKE_JAVA_COMPILE_FLAGS ${CMAKE_JAVA_COMPILE_FLAGS} ${tls_export})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/test/quill/security/provider)
-  set(classes CrossCheckTest BadInputTest ThreadsTest TlsPremasterUnwrapTest TlsHandshakeTest)
-  list(TRANSFORM classes PREPEND ${dir}/ OUTPUT_VARIABLE sources)
-  list(TRANSFORM sources APPEND .java)
-  list(TRANSFORM classes PREPEND quill.security.provider.)
   kit_junit_test(provider_java_test
-    SOURCES ${sources} ${dir}/TestKeys.java
-    CLASSES ${classes}
+    SOURCES ${dir}/CrossCheckTest.java ${dir}/BadInputTest.java ${dir}/ThreadsTest.java
+            ${dir}/TlsPremasterUnwrapTest.java ${dir}/TlsHandshakeTest.java ${dir}/TestKeys.java
+    CLASSES quill.security.provider.CrossCheckTest quill.security.provider.BadInputTest
+            quill.security.provider.ThreadsTest quill.security.provider.TlsPremasterUnwrapTest
+            quill.security.provider.TlsHandshakeTest
     JARS cinder_jar
     JVM_OPTIONS ${tls_export})
 endfunction()
