@@ -41,8 +41,8 @@ for library in cinder server; do
     fail "lib$library.so carries no version note"
 done
 for file in lib/libcinder_jni.so lib/libserver_jni.so lib/cinder.jar lib/realm.jar \
-            share/man/man7/cinder-provider.7 share/doc/skiff/events.tab \
-            share/doc/skiff/packaging.md; do
+            share/man/man7/cinder-provider.7 share/doc/skiff/README.md \
+            share/doc/skiff/docs/packaging.md share/doc/skiff/examples/tickrun/events.tab; do
   [[ -f "$root/$file" ]] || fail "$file missing"
 done
 grep -qx "ExecStart=/opt/skiff/bin/skiff" "$root/lib/systemd/system/skiff.service" ||
