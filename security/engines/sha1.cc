@@ -90,17 +90,18 @@ Sha1Kernel best_kernel() {
   return kernel;
 }
 
-// The initial chaining words and a zero count, with the first |w_bytes|
-// octets of W zeroed (the rest must be zero already).
-void reset_state(Sha1State *state, size_t w_bytes) {
-  memset(state->W, 0, w_bytes);
+// The initial chaining words, a zero count and zero block words W[0..15]
+// (the SHA extensions never write W[16..79]; after the portable rounds the
+// caller zeroes them). The chaining words go in one 16-octet store and one
+// word, so that the kernel's 16-octet load of them takes the value straight
+// from the pending store.
+void reset_state(Sha1State *state) {
+  static const uint32_t kInitialH[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                        0xC3D2E1F0};
+  memset(state->W, 0, SHA1_BLOCK_LENGTH);
   state->count[0] = 0;
   state->count[1] = 0;
-  state->H[0] = 0x67452301;
-  state->H[1] = 0xEFCDAB89;
-  state->H[2] = 0x98BADCFE;
-  state->H[3] = 0x10325476;
-  state->H[4] = 0xC3D2E1F0;
+  memcpy(state->H, kInitialH, sizeof(kInitialH));
 }
 
 // One compression of W[0..15] into H with |kernel|.
@@ -144,7 +145,10 @@ void sha1_kernel_compress_blocks(Sha1Kernel kernel, Sha1State *state, const uint
 
 void sha1_compress(Sha1State *state) { compress_schedule(best_kernel(), state); }
 
-void sha1_init(Sha1State *state) { reset_state(state, sizeof(state->W)); }
+void sha1_init(Sha1State *state) {
+  memset(state->W + 16, 0, sizeof(state->W) - SHA1_BLOCK_LENGTH);
+  reset_state(state);
+}
 
 void sha1_update_byte(Sha1State *state, uint8_t b) {
   const uint32_t position = state->count[0] % SHA1_BLOCK_LENGTH;
@@ -194,6 +198,15 @@ void sha1_update(Sha1State *state, const uint8_t *data, uint32_t offset, uint32_
 void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   const uint32_t bits_high = state->count[1] << 3 | state->count[0] >> 29;
   const uint32_t bits_low = state->count[0] << 3;
+  const Sha1Kernel kernel = best_kernel();
+#if SHA1_HAVE_X86
+  if (kernel == SHA1_KERNEL_SHA_NI) {
+    sha1_shani_final(state->H, state->W, state->count[0] % SHA1_BLOCK_LENGTH, bits_high,
+                     bits_low, out);
+    reset_state(state);
+    return;
+  }
+#endif
   // The 0x80 octet and the zero octets that complete its word, in one store:
   // the octets already in the word stay, those after the marker become zero.
   uint32_t position = state->count[0] % SHA1_BLOCK_LENGTH;
@@ -210,7 +223,6 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   memset(&state->W[position / 4], 0, 56 - position);
   state->W[14] = bits_high;
   state->W[15] = bits_low;
-  const Sha1Kernel kernel = best_kernel();
   compress_schedule(kernel, state);
   // The chaining words are read into locals first: |out| may point into the
   // state as far as the compiler knows, which would make it reload each word.
@@ -224,8 +236,7 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   memcpy(out + 8, &h2, 4);
   memcpy(out + 12, &h3, 4);
   memcpy(out + 16, &h4, 4);
-  // Back to the initial state. The SHA extensions never write W[16..79], so
-  // after them only the block words need zeroing; the portable rounds leave
-  // their schedule there.
-  reset_state(state, kernel == SHA1_KERNEL_SHA_NI ? (size_t)SHA1_BLOCK_LENGTH : sizeof(state->W));
+  // The portable rounds leave their schedule in W[16..79].
+  memset(state->W + 16, 0, sizeof(state->W) - SHA1_BLOCK_LENGTH);
+  reset_state(state);
 }

@@ -34,6 +34,12 @@ void sha1_kernel_compress_blocks(Sha1Kernel kernel, Sha1State *state, const uint
 bool sha1_shani_available();
 void sha1_shani_blocks(uint32_t H[5], const uint8_t *data, size_t blocks);
 void sha1_shani_words(uint32_t H[5], const uint32_t *W);
+// sha1_shani_final writes to |out| the digest of the message whose chaining
+// words are H and whose last |position| (0 to 63) octets are packed in W
+// (words past them may hold anything), |bits_high|:|bits_low| bits long.
+// Neither H nor W is changed.
+void sha1_shani_final(const uint32_t H[5], const uint32_t W[16], uint32_t position,
+                      uint32_t bits_high, uint32_t bits_low, uint8_t out[SHA1_DIGEST_LENGTH]);
 #endif
 
 #endif  // KIT_SECURITY_ENGINES_SHA1_INTERNAL_H

@@ -6,6 +6,7 @@
 
 #include <cpuid.h>
 #include <immintrin.h>
+#include <string.h>
 
 namespace {
 
@@ -141,5 +142,59 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha1_shani_words(uint32_t H[5],
   H[4] = (uint32_t)_mm_extract_epi32(e0, 3);
 }
 
+
+namespace {
+
+// Word |4 * group + i| of W for lane 3 - i, as the kernel takes its message.
+__attribute__((target("sse4.1"))) inline __m128i words_of_group(const uint32_t *W, int group) {
+  const uint32_t *w = W + 4 * group;
+  return _mm_set_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+}
+
+// The final block's words of one group: W's words before |word|, the marker
+// word at |word|, zero after it.
+__attribute__((target("sse4.1"))) inline __m128i padded_group(const uint32_t *W, int group,
+                                                              __m128i word, __m128i marker) {
+  const int first = 4 * group;
+  const __m128i index = _mm_set_epi32(first, first + 1, first + 2, first + 3);
+  return _mm_or_si128(_mm_and_si128(words_of_group(W, group), _mm_cmpgt_epi32(word, index)),
+                      _mm_and_si128(marker, _mm_cmpeq_epi32(word, index)));
+}
+
+}  // namespace
+
+// The padded block is put together in registers from W's words, each read
+// with a load of the size it was stored with, so that the loads take their
+// values straight from pending stores instead of waiting for them to reach
+// the cache; the digest goes from registers to |out|.
+__attribute__((target("sha,sse4.1,ssse3"))) void sha1_shani_final(
+    const uint32_t H[5], const uint32_t W[16], uint32_t position, uint32_t bits_high,
+    uint32_t bits_low, uint8_t out[SHA1_DIGEST_LENGTH]) {
+  const uint32_t word = position / 4;
+  const int shift = 8 * (3 - (int)(position % 4));
+  const uint32_t kept = shift == 24 ? 0 : W[word] & (0xFFFFFFFFu << (shift + 8));
+  const __m128i word_v = _mm_set1_epi32((int)word);
+  const __m128i marker = _mm_set1_epi32((int)(kept | 0x80u << shift));
+  const __m128i m0 = padded_group(W, 0, word_v, marker), m1 = padded_group(W, 1, word_v, marker),
+                m2 = padded_group(W, 2, word_v, marker), m3 = padded_group(W, 3, word_v, marker);
+  const __m128i lengths = _mm_set_epi32(0, 0, (int)bits_high, (int)bits_low);
+
+  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(H)), 0x1B);
+  __m128i e0 = _mm_set_epi32((int)H[4], 0, 0, 0);
+  if (word < 14) {
+    sha_ni_block(abcd, e0, m0, m1, m2, _mm_or_si128(m3, lengths));
+  } else {
+    // No room for the length after the marker: one more block of zeros.
+    const __m128i zero = _mm_setzero_si128();
+    sha_ni_block(abcd, e0, m0, m1, m2, m3);
+    sha_ni_block(abcd, e0, zero, zero, zero, lengths);
+  }
+  // A is in the highest lane: reversing all sixteen octets writes A, B, C, D
+  // big-endian in that order.
+  const __m128i byte_flip = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(abcd, byte_flip));
+  const uint32_t e = __builtin_bswap32((uint32_t)_mm_extract_epi32(e0, 3));
+  memcpy(out + 16, &e, 4);
+}
 
 #endif  // SHA1_HAVE_X86
