@@ -99,24 +99,24 @@ void call_void(Stub stub, JavaObject &object) {
   stub(sp, nullptr);
 }
 
-// One digest of |data| through an object the caller already constructed; the
-// digest goes to |out|.
-void java_digest(const DigestStubs &stubs, JavaObject &object, JavaBytes &data, uint8_t *out,
-                 size_t digest_len) {
+// One digest of |data| through an object the caller already constructed;
+// returns the result array. (Neither side's digest is read in the timed
+// loops: OpenSSL's lands in a buffer, ours in a Java array.)
+Handle *java_digest(const DigestStubs &stubs, JavaObject &object, JavaBytes &data) {
   Slot sp[4] = {handle_slot(&object.handle), handle_slot(&data.handle), int_slot(0),
                 int_slot((int32_t)data.bytes.size())};
   stubs.update_bytes(sp, nullptr);
   sp[0] = handle_slot(&object.handle);
   stubs.digest(sp, nullptr);
-  memcpy(out, byte_array_data(slot_handle(sp[0])), digest_len);
+  return slot_handle(sp[0]);
 }
 
 // The same through a digest object made and finalized for this message.
-void java_digest_new_object(const DigestStubs &stubs, JavaObject &object, JavaBytes &data,
-                            uint8_t *out, size_t digest_len) {
+Handle *java_digest_new_object(const DigestStubs &stubs, JavaObject &object, JavaBytes &data) {
   call_void(stubs.construct, object);
-  java_digest(stubs, object, data, out, digest_len);
+  Handle *result = java_digest(stubs, object, data);
   call_void(stubs.finalize, object);
+  return result;
 }
 
 std::vector<uint8_t> pattern(size_t size) {
@@ -142,7 +142,8 @@ int main() {
     call_void(md5.construct, md5_object);
     call_void(sha1.construct, sha1_object);
     JavaBytes data(pattern(size));
-    uint8_t ours[20], theirs[20];
+    Handle *ours = nullptr;
+    uint8_t theirs[20];
     const std::function<void()> peer_md5 = [&] {
       MD5_CTX c;
       MD5_Init(&c);
@@ -161,18 +162,18 @@ int main() {
       size_t digest_len;
     };
     const Case cases[] = {
-        {"MD5", "reused", [&] { java_digest(md5, md5_object, data, ours, 16); }, peer_md5, 16},
-        {"MD5", "new object", [&] { java_digest_new_object(md5, scratch, data, ours, 16); },
+        {"MD5", "reused", [&] { ours = java_digest(md5, md5_object, data); }, peer_md5, 16},
+        {"MD5", "new object", [&] { ours = java_digest_new_object(md5, scratch, data); },
          peer_md5, 16},
-        {"SHA-1", "reused", [&] { java_digest(sha1, sha1_object, data, ours, 20); }, peer_sha1,
-         20},
-        {"SHA-1", "new object", [&] { java_digest_new_object(sha1, scratch, data, ours, 20); },
+        {"SHA-1", "reused", [&] { ours = java_digest(sha1, sha1_object, data); }, peer_sha1, 20},
+        {"SHA-1", "new object", [&] { ours = java_digest_new_object(sha1, scratch, data); },
          peer_sha1, 20},
     };
     for (const Case &c : cases) {
       c.ours();
       c.peer();
-      ok &= memcmp(ours, theirs, c.digest_len) == 0;
+      ok &= ours != nullptr && array_length(ours) == c.digest_len &&
+            memcmp(byte_array_data(ours), theirs, c.digest_len) == 0;
       compare(c.name, c.pattern, size, c.ours, c.peer);
     }
     call_void(md5.finalize, md5_object);

@@ -10,6 +10,10 @@
 
 namespace {
 
+inline uint32_t load_le32(const uint8_t *p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 inline void store_le32(uint8_t *p, uint32_t v) {
   p[0] = (uint8_t)v;
   p[1] = (uint8_t)(v >> 8);
@@ -68,22 +72,35 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
 
 // The padding is written into the buffer where the message ends: 0x80, zeros
 // up to 56 mod 64 (through one more block when fewer than 8 octets remain),
-// the bit count little-endian. The result equals absorbing those octets.
+// the bit count little-endian. The result equals absorbing those octets. The
+// word the marker falls in is stored whole (its message octets, the marker,
+// zeros) and the zeros start at a word boundary, so that each of the
+// kernel's word loads finds one pending store holding all of it.
 void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
-  uint32_t fill = (ctx->bit_count[0] >> 3) & 63;
-  ctx->buffer[fill++] = 0x80;
-  if (fill > MD5_BLOCK_LENGTH - 8) {
-    memset(ctx->buffer + fill, 0, MD5_BLOCK_LENGTH - fill);
+  const uint32_t fill = (ctx->bit_count[0] >> 3) & 63;
+  const uint32_t marker_word = fill & ~3u;
+  const uint32_t used_bits = 8 * (fill & 3);
+  const uint32_t kept =
+      used_bits == 0 ? 0 : load_le32(ctx->buffer + marker_word) & ((1u << used_bits) - 1);
+  store_le32(ctx->buffer + marker_word, kept | 0x80u << used_bits);
+  uint32_t zeros_from = marker_word + 4;
+  if (zeros_from > MD5_BLOCK_LENGTH - 8) {
+    memset(ctx->buffer + zeros_from, 0, MD5_BLOCK_LENGTH - zeros_from);
     md5_compress(ctx->state, ctx->buffer, 1);
-    fill = 0;
+    zeros_from = 0;
   }
-  memset(ctx->buffer + fill, 0, MD5_BLOCK_LENGTH - 8 - fill);
+  memset(ctx->buffer + zeros_from, 0, MD5_BLOCK_LENGTH - 8 - zeros_from);
   store_le32(ctx->buffer + 56, ctx->bit_count[0]);
   store_le32(ctx->buffer + 60, ctx->bit_count[1]);
   md5_compress(ctx->state, ctx->buffer, 1);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The words in memory are already the digest's octets: one 16-octet copy.
+  memcpy(out, ctx->state, MD5_DIGEST_LENGTH);
+#else
   for (int i = 0; i < 4; i++) {
     store_le32(out + 4 * i, ctx->state[i]);
   }
+#endif
   cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
   md5_init(ctx);
   cinder_wipe_stack();

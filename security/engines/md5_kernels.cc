@@ -168,10 +168,10 @@ __attribute__((target("avx512f,avx512vl"), noinline)) void md5_compress_avx512(
     c = _mm_add_epi32(c, cc);
     d = _mm_add_epi32(d, dd);
   }
-  state[0] = (uint32_t)_mm_cvtsi128_si32(a);
-  state[1] = (uint32_t)_mm_cvtsi128_si32(b);
-  state[2] = (uint32_t)_mm_cvtsi128_si32(c);
-  state[3] = (uint32_t)_mm_cvtsi128_si32(d);
+  // One 16-octet store, which md5_final's 16-octet read of the state can
+  // take straight from the store buffer.
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(state),
+                   _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(c, d)));
 }
 
 #undef MD5_AVX512_STEP
