@@ -27,6 +27,8 @@ void md5_compress(uint32_t state[4], const uint8_t *data, size_t blocks) {
 
 }  // namespace
 
+// The buffer is kept all zero past its fill, so that md5_final's padding
+// needs no zeroing of its own; zeroing it here also wipes a finished message.
 void md5_init(Md5Context *ctx) {
   ctx->state[0] = 0x67452301;
   ctx->state[1] = 0xefcdab89;
@@ -34,6 +36,7 @@ void md5_init(Md5Context *ctx) {
   ctx->state[3] = 0x10325476;
   ctx->bit_count[0] = 0;
   ctx->bit_count[1] = 0;
+  cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
 }
 
 void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
@@ -55,6 +58,7 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
   if (fill > 0) {
     memcpy(ctx->buffer + fill, data, room);
     md5_compress(ctx->state, ctx->buffer, 1);
+    cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
     data += room;
     len -= room;
   }
@@ -73,9 +77,10 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
 // The padding is written into the buffer where the message ends: 0x80, zeros
 // up to 56 mod 64 (through one more block when fewer than 8 octets remain),
 // the bit count little-endian. The result equals absorbing those octets. The
-// word the marker falls in is stored whole (its message octets, the marker,
-// zeros) and the zeros start at a word boundary, so that each of the
-// kernel's word loads finds one pending store holding all of it.
+// zeros are there already (the buffer is zero past its fill); the word the
+// marker falls in is stored whole (its message octets, the marker, zeros), so
+// that each of the kernel's word loads finds one pending store holding all
+// of it.
 void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
   const uint32_t fill = (ctx->bit_count[0] >> 3) & 63;
   const uint32_t marker_word = fill & ~3u;
@@ -83,13 +88,10 @@ void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
   const uint32_t kept =
       used_bits == 0 ? 0 : load_le32(ctx->buffer + marker_word) & ((1u << used_bits) - 1);
   store_le32(ctx->buffer + marker_word, kept | 0x80u << used_bits);
-  uint32_t zeros_from = marker_word + 4;
-  if (zeros_from > MD5_BLOCK_LENGTH - 8) {
-    memset(ctx->buffer + zeros_from, 0, MD5_BLOCK_LENGTH - zeros_from);
+  if (fill >= MD5_BLOCK_LENGTH - 8) {
     md5_compress(ctx->state, ctx->buffer, 1);
-    zeros_from = 0;
+    cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
   }
-  memset(ctx->buffer + zeros_from, 0, MD5_BLOCK_LENGTH - 8 - zeros_from);
   store_le32(ctx->buffer + 56, ctx->bit_count[0]);
   store_le32(ctx->buffer + 60, ctx->bit_count[1]);
   md5_compress(ctx->state, ctx->buffer, 1);
@@ -101,7 +103,6 @@ void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
     store_le32(out + 4 * i, ctx->state[i]);
   }
 #endif
-  cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
   md5_init(ctx);
   cinder_wipe_stack();
 }
