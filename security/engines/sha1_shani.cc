@@ -28,83 +28,83 @@ bool cpu_has_sha_ni_features() {
 }
 #endif
 
-// Four rounds with the SHA extensions: |e_next| receives the E value for the
-// next group, |abcd| the new working state.
-#define SHA1_ROUNDS4(abcd, e_in, e_next, msg, func)     \
-  do {                                                  \
-    e_in = _mm_sha1nexte_epu32(e_in, msg);              \
-    e_next = abcd;                                      \
-    abcd = _mm_sha1rnds4_epu32(abcd, e_in, func);       \
+// The message schedule, four words per vector (word t in the highest lane).
+// Up to word 31 the instructions' own recurrence: word t from t-3, t-8, t-14
+// and t-16.
+#define SHA1_SCHEDULE_NEAR(m16, m12, m8, m4) \
+  _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32((m16), (m12)), (m8)), (m4))
+// From word 32 on, the equivalent W[t] = rol2(W[t-6] ^ W[t-16] ^ W[t-28] ^
+// W[t-32]): the nearest term is six words back, so a vector waits for the one
+// before it through four quick operations (align, xor, two shifts and an or)
+// instead of sha1msg2, whose latency would make the schedule, not the rounds,
+// the chain every block waits on. The three far terms are combined first.
+#define SHA1_SCHEDULE_FAR(m32, m28, m16, m8, m4)                                          \
+  rotl2_lanes(_mm_xor_si128(_mm_xor_si128(_mm_xor_si128((m32), (m28)), (m16)),        \
+                            _mm_alignr_epi8((m8), (m4), 8)))
+
+__attribute__((target("sse4.1"), always_inline)) inline __m128i rotl2_lanes(__m128i x) {
+  return _mm_or_si128(_mm_slli_epi32(x, 2), _mm_srli_epi32(x, 30));
+}
+
+// Four rounds: E from the working state before the previous group plus this
+// group's words, then the rounds with function |func| (0 to 3).
+#define SHA1_GROUP(m, func)                          \
+  do {                                               \
+    const __m128i e = _mm_sha1nexte_epu32(before, (m)); \
+    before = abcd;                                   \
+    abcd = _mm_sha1rnds4_epu32(abcd, e, (func));     \
   } while (0)
 
 // Runs the 80 rounds of one block over (abcd, e0) with the message words in
 // m0..m3 (word 0 in the highest lane).
-__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void sha_ni_block(__m128i &abcd, __m128i &e0,
-                                                                    __m128i m0, __m128i m1,
-                                                                    __m128i m2, __m128i m3) {
+__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void sha_ni_block(
+    __m128i &abcd, __m128i &e0, const __m128i m0, const __m128i m1, const __m128i m2,
+    const __m128i m3) {
   const __m128i abcd_save = abcd;
-  const __m128i e_save = e0;
-  __m128i e1;
-
-  // Rounds 0-3: the first E is added directly.
-  e0 = _mm_add_epi32(e0, m0);
-  e1 = abcd;
-  abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
-  // Rounds 4-15, starting the schedule.
-  SHA1_ROUNDS4(abcd, e1, e0, m1, 0);
-  m0 = _mm_sha1msg1_epu32(m0, m1);
-  SHA1_ROUNDS4(abcd, e0, e1, m2, 0);
-  m1 = _mm_sha1msg1_epu32(m1, m2);
-  m0 = _mm_xor_si128(m0, m2);
-  e1 = _mm_sha1nexte_epu32(e1, m3);
-  e0 = abcd;
-  m0 = _mm_sha1msg2_epu32(m0, m3);
-  abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
-  m2 = _mm_sha1msg1_epu32(m2, m3);
-  m1 = _mm_xor_si128(m1, m3);
-
-// One group of four rounds in the steady state of the schedule.
-#define SHA1_STEADY(ea, eb, ma, mb, mc, md, func) \
-  do {                                            \
-    ea = _mm_sha1nexte_epu32(ea, ma);             \
-    eb = abcd;                                    \
-    mb = _mm_sha1msg2_epu32(mb, ma);              \
-    abcd = _mm_sha1rnds4_epu32(abcd, ea, func);   \
-    md = _mm_sha1msg1_epu32(md, ma);              \
-    mc = _mm_xor_si128(mc, ma);                   \
-  } while (0)
-
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 0);  // rounds 16-19
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 1);  // 20-23
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 1);  // 24-27
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 1);  // 28-31
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 1);  // 32-35
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 1);  // 36-39
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 2);  // 40-43
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 2);  // 44-47
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 2);  // 48-51
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 2);  // 52-55
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 2);  // 56-59
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 3);  // 60-63
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 3);  // 64-67
-#undef SHA1_STEADY
-
-  // Rounds 68-79: the schedule winds down.
-  e1 = _mm_sha1nexte_epu32(e1, m1);
-  e0 = abcd;
-  m2 = _mm_sha1msg2_epu32(m2, m1);
-  abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
-  m3 = _mm_xor_si128(m3, m1);
-  e0 = _mm_sha1nexte_epu32(e0, m2);
-  e1 = abcd;
-  m3 = _mm_sha1msg2_epu32(m3, m2);
-  abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
-  SHA1_ROUNDS4(abcd, e1, e0, m3, 3);
-
-  e0 = _mm_sha1nexte_epu32(e0, e_save);
+  __m128i before = abcd;
+  // Group 0: the chaining E is added to the words directly.
+  abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, m0), 0);
+  const __m128i m4 = SHA1_SCHEDULE_NEAR(m0, m1, m2, m3);
+  SHA1_GROUP(m1, 0);
+  const __m128i m5 = SHA1_SCHEDULE_NEAR(m1, m2, m3, m4);
+  SHA1_GROUP(m2, 0);
+  const __m128i m6 = SHA1_SCHEDULE_NEAR(m2, m3, m4, m5);
+  SHA1_GROUP(m3, 0);
+  const __m128i m7 = SHA1_SCHEDULE_NEAR(m3, m4, m5, m6);
+  SHA1_GROUP(m4, 0);
+  const __m128i m8 = SHA1_SCHEDULE_FAR(m0, m1, m4, m6, m7);
+  SHA1_GROUP(m5, 1);
+  const __m128i m9 = SHA1_SCHEDULE_FAR(m1, m2, m5, m7, m8);
+  SHA1_GROUP(m6, 1);
+  const __m128i m10 = SHA1_SCHEDULE_FAR(m2, m3, m6, m8, m9);
+  SHA1_GROUP(m7, 1);
+  const __m128i m11 = SHA1_SCHEDULE_FAR(m3, m4, m7, m9, m10);
+  SHA1_GROUP(m8, 1);
+  const __m128i m12 = SHA1_SCHEDULE_FAR(m4, m5, m8, m10, m11);
+  SHA1_GROUP(m9, 1);
+  const __m128i m13 = SHA1_SCHEDULE_FAR(m5, m6, m9, m11, m12);
+  SHA1_GROUP(m10, 2);
+  const __m128i m14 = SHA1_SCHEDULE_FAR(m6, m7, m10, m12, m13);
+  SHA1_GROUP(m11, 2);
+  const __m128i m15 = SHA1_SCHEDULE_FAR(m7, m8, m11, m13, m14);
+  SHA1_GROUP(m12, 2);
+  const __m128i m16 = SHA1_SCHEDULE_FAR(m8, m9, m12, m14, m15);
+  SHA1_GROUP(m13, 2);
+  const __m128i m17 = SHA1_SCHEDULE_FAR(m9, m10, m13, m15, m16);
+  SHA1_GROUP(m14, 2);
+  const __m128i m18 = SHA1_SCHEDULE_FAR(m10, m11, m14, m16, m17);
+  SHA1_GROUP(m15, 3);
+  const __m128i m19 = SHA1_SCHEDULE_FAR(m11, m12, m15, m17, m18);
+  SHA1_GROUP(m16, 3);
+  SHA1_GROUP(m17, 3);
+  SHA1_GROUP(m18, 3);
+  SHA1_GROUP(m19, 3);
+  e0 = _mm_sha1nexte_epu32(before, e0);
   abcd = _mm_add_epi32(abcd, abcd_save);
 }
-#undef SHA1_ROUNDS4
+#undef SHA1_GROUP
+#undef SHA1_SCHEDULE_FAR
+#undef SHA1_SCHEDULE_NEAR
 
 }  // namespace
 
