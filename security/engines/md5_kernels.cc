@@ -147,8 +147,8 @@ enum {
 // (b, c, d), the rotation and the add of b, one instruction each.
 #define MD5_AVX512_STEP(f, a, b, c, d, k, s, t)                                      \
   do {                                                                              \
-    (a) = _mm_add_epi32((a), _mm_cvtsi32_si128((int)(load_le32(data + 4 * (k)) +  \
-                                                     (uint32_t)(t))));              \
+    (a) = _mm_add_epi32((a), _mm_add_epi32(_mm_cvtsi32_si128((int)load_le32(data + 4 * (k))), \
+                                           _mm_set1_epi32((int)(t))));                      \
     __asm__("" : "+v"(a));                                                          \
     (a) = _mm_add_epi32((a), _mm_ternarylogic_epi32((b), (c), (d), kTernary##f)); \
     (a) = _mm_add_epi32(_mm_rol_epi32((a), (s)), (b));                              \
