@@ -152,13 +152,21 @@ __attribute__((target("sse4.1"))) inline __m128i words_of_group(const uint32_t *
 }
 
 // The final block's words of one group: W's words before |word|, the marker
-// word at |word|, zero after it.
+// word at |word|, zero after it. Groups wholly before or after the marker
+// word read all of W's words or none (the message length is public).
 __attribute__((target("sse4.1"))) inline __m128i padded_group(const uint32_t *W, int group,
-                                                              __m128i word, __m128i marker) {
-  const int first = 4 * group;
-  const __m128i index = _mm_set_epi32(first, first + 1, first + 2, first + 3);
-  return _mm_or_si128(_mm_and_si128(words_of_group(W, group), _mm_cmpgt_epi32(word, index)),
-                      _mm_and_si128(marker, _mm_cmpeq_epi32(word, index)));
+                                                              uint32_t word, __m128i marker) {
+  const uint32_t first = 4 * (uint32_t)group;
+  if (first > word) {
+    return _mm_setzero_si128();
+  }
+  if (first + 3 < word) {
+    return words_of_group(W, group);
+  }
+  const __m128i word_v = _mm_set1_epi32((int)word);
+  const __m128i index = _mm_set_epi32((int)first, (int)first + 1, (int)first + 2, (int)first + 3);
+  return _mm_or_si128(_mm_and_si128(words_of_group(W, group), _mm_cmpgt_epi32(word_v, index)),
+                      _mm_and_si128(marker, _mm_cmpeq_epi32(word_v, index)));
 }
 
 }  // namespace
@@ -173,10 +181,9 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha1_shani_final(
   const uint32_t word = position / 4;
   const int shift = 8 * (3 - (int)(position % 4));
   const uint32_t kept = shift == 24 ? 0 : W[word] & (0xFFFFFFFFu << (shift + 8));
-  const __m128i word_v = _mm_set1_epi32((int)word);
   const __m128i marker = _mm_set1_epi32((int)(kept | 0x80u << shift));
-  const __m128i m0 = padded_group(W, 0, word_v, marker), m1 = padded_group(W, 1, word_v, marker),
-                m2 = padded_group(W, 2, word_v, marker), m3 = padded_group(W, 3, word_v, marker);
+  const __m128i m0 = padded_group(W, 0, word, marker), m1 = padded_group(W, 1, word, marker),
+                m2 = padded_group(W, 2, word, marker), m3 = padded_group(W, 3, word, marker);
   const __m128i lengths = _mm_set_epi32(0, 0, (int)bits_high, (int)bits_low);
 
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(H)), 0x1B);
