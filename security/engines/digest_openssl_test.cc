@@ -60,4 +60,27 @@ TEST(DigestsAgainstOpenSsl, RandomLengthsAndSplits) {
   }
 }
 
+// Every length up to two blocks and a bit, so that the final meets every
+// position of the marker, with and without room for the length.
+TEST(DigestsAgainstOpenSsl, EveryLengthUpTo130) {
+  std::vector<uint8_t> m(130);
+  for (size_t i = 0; i < m.size(); i++) m[i] = (uint8_t)(i * 37 + 11);
+  Md5Context md5;
+  md5_init(&md5);
+  Sha1State sha1;
+  sha1_init(&sha1);
+  for (size_t n = 0; n <= m.size(); n++) {
+    SCOPED_TRACE(testing::Message() << n << " octets");
+    uint8_t ours[20], theirs[20];
+    md5_update(&md5, m.data(), (uint32_t)n);
+    md5_final(&md5, ours);
+    MD5(m.data(), n, theirs);
+    ASSERT_EQ(memcmp(ours, theirs, 16), 0) << "MD5";
+    sha1_update(&sha1, m.data(), 0, (uint32_t)n);
+    sha1_final(&sha1, ours);
+    SHA1(m.data(), n, theirs);
+    ASSERT_EQ(memcmp(ours, theirs, 20), 0) << "SHA-1";
+  }
+}
+
 }  // namespace
