@@ -21,10 +21,6 @@ inline void store_le32(uint8_t *p, uint32_t v) {
   p[3] = (uint8_t)(v >> 24);
 }
 
-void md5_compress(uint32_t state[4], const uint8_t *data, size_t blocks) {
-  md5_kernel_compress_blocks(md5_best_kernel(), state, data, blocks);
-}
-
 }  // namespace
 
 // The buffer is kept all zero past its fill, so that md5_final's padding
@@ -57,14 +53,14 @@ void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len) {
   }
   if (fill > 0) {
     memcpy(ctx->buffer + fill, data, room);
-    md5_compress(ctx->state, ctx->buffer, 1);
+    md5_compress_blocks(ctx->state, ctx->buffer, 1);
     cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
     data += room;
     len -= room;
   }
   const size_t blocks = len / MD5_BLOCK_LENGTH;
   if (blocks > 0) {
-    md5_compress(ctx->state, data, blocks);
+    md5_compress_blocks(ctx->state, data, blocks);
     data += blocks * MD5_BLOCK_LENGTH;
     len -= (uint32_t)(blocks * MD5_BLOCK_LENGTH);
   }
@@ -89,12 +85,12 @@ void md5_final(Md5Context *ctx, uint8_t out[MD5_DIGEST_LENGTH]) {
       used_bits == 0 ? 0 : load_le32(ctx->buffer + marker_word) & ((1u << used_bits) - 1);
   store_le32(ctx->buffer + marker_word, kept | 0x80u << used_bits);
   if (fill >= MD5_BLOCK_LENGTH - 8) {
-    md5_compress(ctx->state, ctx->buffer, 1);
+    md5_compress_blocks(ctx->state, ctx->buffer, 1);
     cinder_wipe(ctx->buffer, sizeof(ctx->buffer));
   }
   store_le32(ctx->buffer + 56, ctx->bit_count[0]);
   store_le32(ctx->buffer + 60, ctx->bit_count[1]);
-  md5_compress(ctx->state, ctx->buffer, 1);
+  md5_compress_blocks(ctx->state, ctx->buffer, 1);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The words in memory are already the digest's octets: one 16-octet copy.
   memcpy(out, ctx->state, MD5_DIGEST_LENGTH);

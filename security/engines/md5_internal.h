@@ -16,14 +16,14 @@ enum Md5Kernel {
 // md5_kernel_available: whether this processor can run |kernel|.
 bool md5_kernel_available(Md5Kernel kernel);
 
-// md5_best_kernel: the fastest kernel this processor runs, chosen once.
-Md5Kernel md5_best_kernel();
-
 // md5_kernel_compress_blocks compresses |blocks| consecutive 64-octet blocks
 // of |data| into |state| (A, B, C, D) with |kernel|, which must be available.
 // Message words or working variables may be left in the dead stack below the
 // caller, which should run cinder_wipe_stack next.
 void md5_kernel_compress_blocks(Md5Kernel kernel, uint32_t state[4], const uint8_t *data,
                                 size_t blocks);
+
+// md5_compress_blocks: the same with the fastest kernel this processor runs.
+void md5_compress_blocks(uint32_t state[4], const uint8_t *data, size_t blocks);
 
 #endif  // KIT_SECURITY_ENGINES_MD5_INTERNAL_H

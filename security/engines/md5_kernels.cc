@@ -213,8 +213,9 @@ void md5_kernel_compress_blocks(Md5Kernel kernel, uint32_t state[4], const uint8
   md5_compress_portable(state, data, blocks);
 }
 
-Md5Kernel md5_best_kernel() {
-  static const Md5Kernel kernel =
-      avx512_available() ? MD5_KERNEL_AVX512 : MD5_KERNEL_PORTABLE;
-  return kernel;
+// The kernel is chosen once: the processor does not change, and a short
+// message would otherwise pay for the feature test on every block.
+void md5_compress_blocks(uint32_t state[4], const uint8_t *data, size_t blocks) {
+  static const Md5Kernel kernel = avx512_available() ? MD5_KERNEL_AVX512 : MD5_KERNEL_PORTABLE;
+  md5_kernel_compress_blocks(kernel, state, data, blocks);
 }
