@@ -15,7 +15,8 @@
 // buffer, as a VM's thread-local allocation does, so that the figures measure
 // the library and not a test stand-in's bookkeeping. Rounds are paired (ours,
 // peer, ours, peer...) and timed in this thread's CPU time (the machine is
-// shared); each line prints both medians and their ratio.
+// shared); each line prints both medians and the median of the per-pair
+// ratios.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 #include <openssl/rc4.h>
@@ -68,9 +69,9 @@ namespace {
 
 void compare(const char *name, const char *pattern, size_t octets,
              const std::function<void()> &ours, const std::function<void()> &peer) {
-  const auto [o, p] = paired_medians(ours, peer, octets);
+  const PairedMedians m = paired_medians(ours, peer, octets);
   printf("%-5s %6zu octets %-10s  natives %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n",
-         name, octets, pattern, o, p, o / p);
+         name, octets, pattern, m.ours, m.peer, m.ratio);
 }
 
 // A Java object of |cells| slots and a byte array, as the VM would lay them out.

@@ -3,7 +3,8 @@
 // shared, so wall time would count other programs); each side runs a count of
 // operations sized to a round of about kRoundSeconds, and the rounds
 // alternate ours, peer, ours, peer... so that drifts of the machine touch
-// both alike. Figures are medians.
+// both alike. Figures are medians: of each side's rates, and of the ratios
+// of the two rounds of each pair (which a drift between pairs does not move).
 #ifndef KIT_BENCH_PAIRED_ROUNDS_H
 #define KIT_BENCH_PAIRED_ROUNDS_H
 
@@ -11,10 +12,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 #include <vector>
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
 constexpr double kRoundSeconds = 0.04;
 
 inline double thread_seconds() {
@@ -40,14 +40,18 @@ inline double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// paired_medians runs kRounds paired rounds of |ours| and |peer| and returns
-// the median rate of each in MB/s, each operation handling |octets| octets.
-inline std::pair<double, double> paired_medians(const std::function<void()> &ours,
-                                                const std::function<void()> &peer,
-                                                size_t octets) {
+struct PairedMedians {
+  double ours, peer;  // MB/s
+  double ratio;       // ours over peer
+};
+
+// paired_medians runs kRounds paired rounds of |ours| and |peer|, each
+// operation handling |octets| octets.
+inline PairedMedians paired_medians(const std::function<void()> &ours,
+                                    const std::function<void()> &peer, size_t octets) {
   const long counts[2] = {calibrate(ours), calibrate(peer)};
   const std::function<void()> *ops[2] = {&ours, &peer};
-  std::vector<double> rates[2];
+  std::vector<double> rates[2], ratios;
   for (int r = 0; r < kRounds; r++) {
     for (int side = 0; side < 2; side++) {
       const double start = thread_seconds();
@@ -55,8 +59,9 @@ inline std::pair<double, double> paired_medians(const std::function<void()> &our
       rates[side].push_back((double)counts[side] * (double)octets /
                             (thread_seconds() - start) / 1e6);
     }
+    ratios.push_back(rates[0].back() / rates[1].back());
   }
-  return {median(rates[0]), median(rates[1])};
+  return {median(rates[0]), median(rates[1]), median(ratios)};
 }
 
 #endif  // KIT_BENCH_PAIRED_ROUNDS_H
