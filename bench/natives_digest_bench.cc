@@ -129,6 +129,9 @@ std::vector<uint8_t> pattern(size_t size) {
 }  // namespace
 
 int main() {
+  // A VM's heap is mapped before the program runs: touch every page of the
+  // arena now, so that no timed round pays for first-touch page faults.
+  memset(arena, 1, sizeof(arena));
   const DigestStubs md5 = {Java_quill_security_ember_MD5_nativeConstructor_stub,
                            Java_quill_security_ember_EmberDigest_nativeUpdateBytes_stub,
                            Java_quill_security_ember_EmberDigest_nativeDigest_stub,
