@@ -142,7 +142,6 @@ __attribute__((target("sha,sse4.1,ssse3"))) void sha1_shani_words(uint32_t H[5],
   H[4] = (uint32_t)_mm_extract_epi32(e0, 3);
 }
 
-
 namespace {
 
 // Word |4 * group + i| of W for lane 3 - i, as the kernel takes its message.
