@@ -8,13 +8,14 @@
 set -euo pipefail
 cd "$1"
 missing=0
+declare -A lists_of  # folder -> the text of its CMakeLists.txt and fragments, read once
 while IFS= read -r file; do
   name=$(basename "$file")
   dir=$(dirname "$file")
   named=no
   while :; do
-    lists=$(cat "$dir"/CMakeLists.txt "$dir"/*.cmake 2>/dev/null || true)
-    if grep -qE "(^|[/ (\"])${name//./\\.}([ )\"]|$)" <<<"$lists"; then
+    [[ -v "lists_of[$dir]" ]] || lists_of[$dir]=$(cat "$dir"/CMakeLists.txt "$dir"/*.cmake 2>/dev/null || true)
+    if grep -qE "(^|[/ (\"])${name//./\\.}([ )\"]|$)" <<<"${lists_of[$dir]}"; then
       named=yes
       break
     fi
