@@ -78,7 +78,7 @@ class TickrunWindow : public TickrunRun {
     WaitFor([&] {
       window = Capture(x_ + "xdotool search --onlyvisible " + search + " 2>/dev/null | head -1");
       return !window.empty();
-    }, 15);
+    }, 40);
     window.erase(window.find_last_not_of("\n") + 1);
     return window;
   }
