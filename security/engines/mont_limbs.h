@@ -12,6 +12,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "security/engines/bigint.h"
 #include "security/framework/memory.h"
 
@@ -57,20 +61,49 @@ struct MontModulus {
   SquareKernel<Limb> square;
 };
 
+// *r = a - b - borrow for a borrow of 0 or 1; returns the borrow out. On x86
+// the intrinsics keep a chain of these in the carry flag (sbb) rather than
+// in a register shifted out of a double-width difference.
+template <typename Limb>
+__attribute__((always_inline)) inline Limb sub_borrow(Limb a, Limb b, Limb borrow, Limb *r) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(Limb) == sizeof(unsigned long long)) {
+    unsigned long long out;
+    const unsigned char borrow_out =
+        _subborrow_u64(static_cast<unsigned char>(borrow), a, b, &out);
+    *r = out;
+    return borrow_out;
+  } else
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (sizeof(Limb) == sizeof(unsigned int)) {
+    unsigned int out;
+    const unsigned char borrow_out = _subborrow_u32(static_cast<unsigned char>(borrow), a, b, &out);
+    *r = out;
+    return borrow_out;
+  } else
+#endif
+  {
+    using Wide = typename LimbTraits<Limb>::Wide;
+    const Wide d = static_cast<Wide>(a) - b - borrow;
+    *r = static_cast<Limb>(d);
+    return static_cast<Limb>(d >> (2 * kLimbBits<Limb> - 1));
+  }
+}
+
 // r = t - m when t >= m, else t, for t of limbs + 1 limbs below 2m. The choice
 // is made with a mask so that it does not branch on the (secret) value.
 template <typename Limb>
 __attribute__((always_inline)) inline void reduce_once(const Limb *t, const Limb *m, int32_t n,
                                                        Limb *r) {
-  using Wide = typename LimbTraits<Limb>::Wide;
   Limb borrow = 0;
+  #pragma GCC unroll 8
   for (int32_t j = 0; j < n; j++) {
-    Wide d = static_cast<Wide>(t[j]) - m[j] - borrow;
-    r[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> (2 * kLimbBits<Limb> - 1));
+    borrow = sub_borrow(t[j], m[j], borrow, &r[j]);
   }
   // Keep t when the subtraction went below zero (t[n] could not pay the borrow).
   const Limb keep_t = static_cast<Limb>(0) - static_cast<Limb>(borrow > t[n]);
+  #pragma GCC unroll 8
   for (int32_t j = 0; j < n; j++) {
     r[j] = (t[j] & keep_t) | (r[j] & ~keep_t);
   }
