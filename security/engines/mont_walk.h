@@ -148,7 +148,7 @@ inline void secret_mont_constants(const MontModulus<Limb> &mod, int32_t m_bits, 
 
 // r = x * R mod m (x in Montgomery form) for a secret x of |x_limbs| limbs of
 // any length, from the top down a chunk of limbs at a time: r = r * R + chunk,
-// each step two products and an addition. |rr| = R^2 mod m; |t| holds
+// each step below the top one two products and an addition. |rr| = R^2 mod m; |t| holds
 // 3 * limbs + 2 limbs. The time depends on the limb counts only.
 template <typename Limb>
 inline void secret_to_mont(const Limb *x, int32_t x_limbs, const MontModulus<Limb> &mod,
@@ -165,6 +165,11 @@ inline void secret_to_mont(const Limb *x, int32_t x_limbs, const MontModulus<Lim
     memcpy(chunk, x + from, static_cast<size_t>(count) * sizeof(Limb));
     // chunk < R and rr < m keep the product below m * R, as the kernels need.
     mont_mul_limbs(chunk, rr, mod, chunk, scratch);
+    if (c == chunks - 1) {
+      // r is still 0: the top chunk alone is r.
+      memcpy(r, chunk, static_cast<size_t>(n) * sizeof(Limb));
+      continue;
+    }
     mont_mul_limbs(r, rr, mod, r, scratch);
     mod_add_limbs(r, chunk, mod.m, n, r, scratch);
   }
