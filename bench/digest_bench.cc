@@ -44,10 +44,11 @@ bool compare(const char *name, const DigestFn &ours, const DigestFn &peer, const
     return false;
   }
   uint8_t out[32];
-  const auto [o, p] = paired_rounds::paired_medians([&] { ours(data.data(), (uint32_t)size, out); },
-                                     [&] { peer(data.data(), (uint32_t)size, out); }, size);
-  printf("%-5s %6zu octets   ours %8.1f MB/s   %-8s %8.1f MB/s   ratio %.2f\n", name, size, o,
-         peer_name, p, o / p);
+  const paired_rounds::PairedMedians m =
+      paired_rounds::paired_medians([&] { ours(data.data(), (uint32_t)size, out); },
+                                    [&] { peer(data.data(), (uint32_t)size, out); }, size);
+  printf("%-5s %6zu octets   ours %8.1f MB/s   %-8s %8.1f MB/s   ratio %.2f\n", name, size,
+         m.ours, peer_name, m.peer, m.ratio);
   return true;
 }
 

@@ -1,16 +1,22 @@
 // MD5, SHA-1 and RC4 through the natives as a Java caller drives them, against
 // OpenSSL's low-level calls in the same run.
 //
-// Ours: a digest object per message, as Java makes one: nativeConstructor,
-// nativeUpdateBytes, nativeDigest (a new result array), nativeFinalize. RC4:
-// one CipherRC4 per connection, xor over each 16 KiB record. Peer: MD5_Init /
-// MD5_Update / MD5_Final (SHA1_* likewise) per message, RC4 over the record.
+// Ours, in the two ways Java drives a digest:
+//  - "reused": one digest object kept by the caller, nativeUpdateBytes and
+//    nativeDigest (a new result array, and the object restarts) per message,
+//    as a caller of MessageDigest.digest() does;
+//  - "new object": a digest object per message: nativeConstructor,
+//    nativeUpdateBytes, nativeDigest, nativeFinalize.
+// RC4: one CipherRC4 per connection, xor over each 16 KiB record. Peer:
+// MD5_Init / MD5_Update / MD5_Final (SHA1_* likewise) per message, RC4 over
+// the record.
 //
 // The process is its own small VM host: ArrayAlloc takes arrays from a bump
 // buffer, as a VM's thread-local allocation does, so that the figures measure
 // the library and not a test stand-in's bookkeeping. Rounds are paired (ours,
 // peer, ours, peer...) and timed in this thread's CPU time (the machine is
-// shared); each line prints both medians and their ratio.
+// shared); each line prints both medians and the median of the per-pair
+// ratios.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 #include <openssl/rc4.h>
@@ -61,11 +67,11 @@ Handle *makeJavaString(const char *, int) { return nullptr; }
 
 namespace {
 
-void compare(const char *name, size_t octets, const std::function<void()> &ours,
-             const std::function<void()> &peer) {
-  const auto [o, p] = paired_rounds::paired_medians(ours, peer, octets);
-  printf("%-5s %6zu octets   natives %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n", name,
-         octets, o, p, o / p);
+void compare(const char *name, const char *pattern, size_t octets,
+             const std::function<void()> &ours, const std::function<void()> &peer) {
+  const paired_rounds::PairedMedians m = paired_rounds::paired_medians(ours, peer, octets);
+  printf("%-5s %6zu octets %-10s  natives %8.1f MB/s   OpenSSL %8.1f MB/s   ratio %.2f\n",
+         name, octets, pattern, m.ours, m.peer, m.ratio);
 }
 
 // A Java object of |cells| slots and a byte array, as the VM would lay them out.
@@ -89,22 +95,29 @@ struct DigestStubs {
   Stub construct, update_bytes, digest, finalize;
 };
 
-// One whole digest of |data| the way a Java caller makes it; the digest goes
-// to |out|.
-void java_digest(const DigestStubs &stubs, JavaObject &object, JavaBytes &data, uint8_t *out,
-                 size_t digest_len) {
-  Slot sp[4] = {handle_slot(&object.handle)};
-  stubs.construct(sp, nullptr);
-  sp[0] = handle_slot(&object.handle);
-  sp[1] = handle_slot(&data.handle);
-  sp[2] = int_slot(0);
-  sp[3] = int_slot((int32_t)data.bytes.size());
+void call_void(Stub stub, JavaObject &object) {
+  Slot sp[1] = {handle_slot(&object.handle)};
+  stub(sp, nullptr);
+}
+
+// One digest of |data| through an object the caller already constructed;
+// returns the result array. (Neither side's digest is read in the timed
+// loops: OpenSSL's lands in a buffer, ours in a Java array.)
+Handle *java_digest(const DigestStubs &stubs, JavaObject &object, JavaBytes &data) {
+  Slot sp[4] = {handle_slot(&object.handle), handle_slot(&data.handle), int_slot(0),
+                int_slot((int32_t)data.bytes.size())};
   stubs.update_bytes(sp, nullptr);
   sp[0] = handle_slot(&object.handle);
   stubs.digest(sp, nullptr);
-  memcpy(out, byte_array_data(slot_handle(sp[0])), digest_len);
-  sp[0] = handle_slot(&object.handle);
-  stubs.finalize(sp, nullptr);
+  return slot_handle(sp[0]);
+}
+
+// The same through a digest object made and finalized for this message.
+Handle *java_digest_new_object(const DigestStubs &stubs, JavaObject &object, JavaBytes &data) {
+  call_void(stubs.construct, object);
+  Handle *result = java_digest(stubs, object, data);
+  call_void(stubs.finalize, object);
+  return result;
 }
 
 std::vector<uint8_t> pattern(size_t size) {
@@ -116,6 +129,9 @@ std::vector<uint8_t> pattern(size_t size) {
 }  // namespace
 
 int main() {
+  // A VM's heap is mapped before the program runs: touch every page of the
+  // arena now, so that no timed round pays for first-touch page faults.
+  memset(arena, 1, sizeof(arena));
   const DigestStubs md5 = {Java_quill_security_ember_MD5_nativeConstructor_stub,
                            Java_quill_security_ember_EmberDigest_nativeUpdateBytes_stub,
                            Java_quill_security_ember_EmberDigest_nativeDigest_stub,
@@ -126,31 +142,46 @@ int main() {
                             Java_quill_security_ember_SHA1_nativeFinalize_stub};
   bool ok = true;
   for (size_t size : {16, 1024, 65536}) {
-    JavaObject object(4);
+    JavaObject md5_object(4), sha1_object(4), scratch(4);
+    call_void(md5.construct, md5_object);
+    call_void(sha1.construct, sha1_object);
     JavaBytes data(pattern(size));
-    uint8_t ours[20], theirs[20];
-    const std::function<void()> ours_md5 = [&] { java_digest(md5, object, data, ours, 16); };
+    Handle *ours = nullptr;
+    uint8_t theirs[20];
     const std::function<void()> peer_md5 = [&] {
       MD5_CTX c;
       MD5_Init(&c);
       MD5_Update(&c, data.bytes.data(), size);
       MD5_Final(theirs, &c);
     };
-    const std::function<void()> ours_sha1 = [&] { java_digest(sha1, object, data, ours, 20); };
     const std::function<void()> peer_sha1 = [&] {
       SHA_CTX c;
       SHA1_Init(&c);
       SHA1_Update(&c, data.bytes.data(), size);
       SHA1_Final(theirs, &c);
     };
-    ours_md5();
-    peer_md5();
-    ok &= memcmp(ours, theirs, 16) == 0;
-    compare("MD5", size, ours_md5, peer_md5);
-    ours_sha1();
-    peer_sha1();
-    ok &= memcmp(ours, theirs, 20) == 0;
-    compare("SHA-1", size, ours_sha1, peer_sha1);
+    struct Case {
+      const char *name, *pattern;
+      std::function<void()> ours, peer;
+      size_t digest_len;
+    };
+    const Case cases[] = {
+        {"MD5", "reused", [&] { ours = java_digest(md5, md5_object, data); }, peer_md5, 16},
+        {"MD5", "new object", [&] { ours = java_digest_new_object(md5, scratch, data); },
+         peer_md5, 16},
+        {"SHA-1", "reused", [&] { ours = java_digest(sha1, sha1_object, data); }, peer_sha1, 20},
+        {"SHA-1", "new object", [&] { ours = java_digest_new_object(sha1, scratch, data); },
+         peer_sha1, 20},
+    };
+    for (const Case &c : cases) {
+      c.ours();
+      c.peer();
+      ok &= ours != nullptr && array_length(ours) == c.digest_len &&
+            memcmp(byte_array_data(ours), theirs, c.digest_len) == 0;
+      compare(c.name, c.pattern, size, c.ours, c.peer);
+    }
+    call_void(md5.finalize, md5_object);
+    call_void(sha1.finalize, sha1_object);
   }
 
   // RC4: one cipher per connection, a 16 KiB record per call, both keyed alike
@@ -174,7 +205,7 @@ int main() {
   ours_rc4();
   peer_rc4();
   ok &= record.bytes == peer_record;
-  compare("RC4", record.bytes.size(), ours_rc4, peer_rc4);
+  compare("RC4", "per record", record.bytes.size(), ours_rc4, peer_rc4);
   sp[0] = handle_slot(&cipher.handle);
   Java_quill_security_ssl_CipherRC4_finalize_stub(sp, nullptr);
 

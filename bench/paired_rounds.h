@@ -3,7 +3,8 @@
 // the same state of a shared machine (wall time would count other programs);
 // each side runs a count of operations sized to the round's length, fixed
 // before the first round, so the clock is read only around whole rounds.
-// Figures are medians.
+// Figures are medians: of each side's rates, and of the ratios of the two
+// rounds of each pair (which a drift between pairs does not move).
 #ifndef KIT_BENCH_PAIRED_ROUNDS_H
 #define KIT_BENCH_PAIRED_ROUNDS_H
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace paired_rounds {
@@ -41,6 +41,7 @@ inline long calibrate(const std::function<void()> &op, double round) {
 
 struct Rates {
   double ours, theirs;  // medians of operations per second
+  double ratio;         // median of ours over theirs within each pair
 };
 
 // measure runs |rounds| pairs of rounds of about |round| seconds each;
@@ -49,7 +50,7 @@ inline Rates measure(const std::function<void()> &ours, const std::function<void
                      int rounds, double round, const std::function<void()> &between = nullptr) {
   const long counts[2] = {calibrate(ours, round), calibrate(theirs, round)};
   const std::function<void()> *ops[2] = {&ours, &theirs};
-  std::vector<double> rates[2];
+  std::vector<double> rates[2], ratios;
   for (int r = 0; r < rounds; r++) {
     for (int side = 0; side < 2; side++) {
       const double start = thread_seconds();
@@ -57,18 +58,23 @@ inline Rates measure(const std::function<void()> &ours, const std::function<void
       rates[side].push_back(static_cast<double>(counts[side]) / (thread_seconds() - start));
       if (side == 0 && between) between();
     }
+    ratios.push_back(rates[0].back() / rates[1].back());
   }
-  return {median(rates[0]), median(rates[1])};
+  return {median(rates[0]), median(rates[1]), median(ratios)};
 }
 
-// paired_medians: 15 pairs of 0.04 s rounds; the median rates in MB/s of
-// operations that each handle |octets| octets.
-inline std::pair<double, double> paired_medians(const std::function<void()> &ours,
-                                                const std::function<void()> &theirs,
-                                                size_t octets) {
-  const Rates rates = measure(ours, theirs, 15, 0.04);
-  return {rates.ours * static_cast<double>(octets) / 1e6,
-          rates.theirs * static_cast<double>(octets) / 1e6};
+struct PairedMedians {
+  double ours, peer;  // MB/s
+  double ratio;       // ours over peer
+};
+
+// paired_medians: 21 pairs of 0.04 s rounds of operations that each handle
+// |octets| octets.
+inline PairedMedians paired_medians(const std::function<void()> &ours,
+                                    const std::function<void()> &peer, size_t octets) {
+  const Rates rates = measure(ours, peer, 21, 0.04);
+  const double scale = static_cast<double>(octets) / 1e6;
+  return {rates.ours * scale, rates.theirs * scale, rates.ratio};
 }
 
 }  // namespace paired_rounds

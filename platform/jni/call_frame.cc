@@ -1,8 +1,7 @@
 #include "platform/jni/call_frame.h"
 
+#include <stdlib.h>
 #include <string.h>
-
-#include <new>
 
 #include "platform/jni/text.h"
 
@@ -11,6 +10,13 @@ namespace jni_bridge {
 namespace {
 
 thread_local CallFrame *current_frame = nullptr;
+
+// What the frame keeps is handed out in steps that keep every piece aligned for cells and
+// entries.
+constexpr size_t kAlignment = 16;
+
+// A block's data starts one alignment step after its header, whatever the header's size.
+uint8_t *block_data(void *block) { return static_cast<uint8_t *>(block) + kAlignment; }
 
 uintptr_t array_methods(int type, uint32_t length) {
   return (static_cast<uintptr_t>(length) << 5) | static_cast<uintptr_t>(type);
@@ -29,57 +35,73 @@ CallFrame::CallFrame(TextSource source) : source_(source), previous_(current_fra
   current_frame = this;
 }
 
-template <typename Visit>
-void CallFrame::for_each_entry(Visit visit) {
-  for (size_t i = 0; i < inline_used_; i++) {
-    visit(&inline_entries_[i]);
-  }
-  for (const std::unique_ptr<Entry> &entry : more_entries_) {
-    visit(entry.get());
-  }
-}
-
 CallFrame::~CallFrame() {
-  for_each_entry([](Entry *entry) {
-    if (!entry->bytes.empty()) {
-      explicit_bzero(entry->bytes.data(), entry->bytes.size());
-    }
-    if (!entry->text.empty()) {
-      explicit_bzero(entry->text.data(), entry->text.size());
-    }
-  });
-  for (size_t i = 0; i < c_strings_.size(); i++) {
-    explicit_bzero(c_strings_[i].get(), c_string_lengths_[i]);
+  explicit_bzero(buffer_, buffer_used_);
+  while (blocks_ != nullptr) {
+    Block *block = blocks_;
+    blocks_ = block->next;
+    explicit_bzero(block_data(block), block->size);
+    free(block);
   }
   current_frame = previous_;
 }
 
 CallFrame *CallFrame::current() { return current_frame; }
 
-CallFrame::Entry *CallFrame::add(Kind kind, bool made, void *origin) {
-  Entry *entry;
-  if (inline_used_ < kInlineEntries) {
-    entry = &inline_entries_[inline_used_++];
+uint8_t *CallFrame::keep(size_t size, bool zeroed) {
+  uint8_t *kept = nullptr;
+  if (size <= kBufferSize - buffer_used_) {
+    kept = buffer_ + buffer_used_;
+    // Rounding up cannot pass the end: the buffer's size is a multiple of the alignment.
+    buffer_used_ += (size + kAlignment - 1) / kAlignment * kAlignment;
   } else {
-    more_entries_.push_back(std::make_unique<Entry>());
-    entry = more_entries_.back().get();
+    // The header takes one alignment step, so the data after it stays aligned.
+    static_assert(sizeof(Block) <= kAlignment, "a block header fits one alignment step");
+    if (size > SIZE_MAX - 2 * kAlignment) {
+      return nullptr;
+    }
+    const size_t whole = (kAlignment + size + kAlignment - 1) / kAlignment * kAlignment;
+    uint8_t *raw = static_cast<uint8_t *>(aligned_alloc(kAlignment, whole));
+    if (raw == nullptr) {
+      return nullptr;
+    }
+    Block *block = reinterpret_cast<Block *>(raw);
+    block->next = blocks_;
+    block->size = size;
+    blocks_ = block;
+    kept = block_data(block);
   }
-  entry->handle = Handle{nullptr, 0};
-  entry->kind = kind;
-  entry->made = made;
-  entry->origin = origin;
-  memset(entry->cells, 0, sizeof entry->cells);
+  if (zeroed) {
+    memset(kept, 0, size);
+  }
+  return kept;
+}
+
+CallFrame::Entry *CallFrame::add(Kind kind, bool made, void *origin) {
+  Entry *entry = reinterpret_cast<Entry *>(keep(sizeof(Entry), false));
+  if (entry == nullptr) {
+    return nullptr;
+  }
+  *entry = Entry{Handle{nullptr, 0}, kind, made, origin, 0, nullptr, entries_};
+  entries_ = entry;
   return entry;
 }
 
 Handle *CallFrame::object(void *origin) {
   Entry *entry = add(Kind::kObject, false, origin);
-  entry->handle.obj = entry->cells;
+  Slot *cells = reinterpret_cast<Slot *>(keep(kCells * sizeof(Slot), true));
+  if (entry == nullptr || cells == nullptr) {
+    return nullptr;
+  }
+  entry->handle.obj = cells;
   return &entry->handle;
 }
 
 Handle *CallFrame::byte_array(void *origin, uint8_t *elements, uint32_t length) {
   Entry *entry = add(Kind::kByteArray, false, origin);
+  if (entry == nullptr) {
+    return nullptr;
+  }
   entry->handle = Handle{elements, array_methods(JAVA_T_BYTE, length)};
   return &entry->handle;
 }
@@ -87,52 +109,61 @@ Handle *CallFrame::byte_array(void *origin, uint8_t *elements, uint32_t length) 
 Handle *CallFrame::byte_array_copy(void *origin, uint32_t length) {
   Entry *entry = add(Kind::kByteArray, false, origin);
   // One spare octet keeps the element pointer valid for an empty array.
-  entry->bytes.assign(static_cast<size_t>(length) + 1, 0);
-  entry->handle = Handle{entry->bytes.data(), array_methods(JAVA_T_BYTE, length)};
+  uint8_t *elements = keep(static_cast<size_t>(length) + 1, false);
+  if (entry == nullptr || elements == nullptr) {
+    return nullptr;
+  }
+  entry->handle = Handle{elements, array_methods(JAVA_T_BYTE, length)};
   return &entry->handle;
 }
 
 Handle *CallFrame::string(void *origin) {
   Entry *entry = add(Kind::kString, false, origin);
-  return &entry->handle;
+  return entry == nullptr ? nullptr : &entry->handle;
 }
 
 Handle *CallFrame::string_array(void *origin, const std::vector<bool> &present) {
+  const size_t count = present.size();
+  if (count > SIZE_MAX / sizeof(Handle)) {
+    return nullptr;
+  }
   Entry *entry = add(Kind::kStringArray, false, origin);
-  entry->element_handles.assign(present.size(), Handle{nullptr, 0});
-  entry->elements.assign(present.size(), 0);
-  for (size_t i = 0; i < present.size(); i++) {
+  Slot *elements = reinterpret_cast<Slot *>(keep(count * sizeof(Slot), true));
+  Handle *element_handles = reinterpret_cast<Handle *>(keep(count * sizeof(Handle), true));
+  if (entry == nullptr || elements == nullptr || element_handles == nullptr) {
+    return nullptr;
+  }
+  for (size_t i = 0; i < count; i++) {
     if (present[i]) {
-      entry->elements[i] = handle_slot(&entry->element_handles[i]);
+      elements[i] = handle_slot(&element_handles[i]);
     }
   }
-  entry->handle = Handle{entry->elements.data(), array_methods(JAVA_T_CLASS, present.size())};
+  entry->element_handles = element_handles;
+  entry->handle = Handle{elements, array_methods(JAVA_T_CLASS, static_cast<uint32_t>(count))};
   return &entry->handle;
 }
 
 // Calls present and make a handful of entries (a listing of accounts makes one per name),
 // so a scan serves.
 CallFrame::Entry *CallFrame::find(const Handle *handle) {
-  Entry *found = nullptr;
-  for_each_entry([&](Entry *entry) {
+  for (Entry *entry = entries_; entry != nullptr; entry = entry->next) {
     if (&entry->handle == handle) {
-      found = entry;
+      return entry;
     }
-  });
-  return found;
+  }
+  return nullptr;
 }
 
 bool CallFrame::element_of(const Handle *handle, Entry **array, uint32_t *index) {
-  bool found = false;
-  for_each_entry([&](Entry *entry) {
-    const std::vector<Handle> &handles = entry->element_handles;
-    if (!handles.empty() && handle >= handles.data() && handle < handles.data() + handles.size()) {
+  for (Entry *entry = entries_; entry != nullptr; entry = entry->next) {
+    const Handle *first = entry->element_handles;
+    if (first != nullptr && handle >= first && handle < first + array_length(&entry->handle)) {
       *array = entry;
-      *index = static_cast<uint32_t>(handle - handles.data());
-      found = true;
+      *index = static_cast<uint32_t>(handle - first);
+      return true;
     }
-  });
-  return found;
+  }
+  return false;
 }
 
 Handle *CallFrame::array_alloc(int type, int length) {
@@ -140,8 +171,11 @@ Handle *CallFrame::array_alloc(int type, int length) {
     return nullptr;
   }
   Entry *entry = add(Kind::kByteArray, true, nullptr);
-  entry->bytes.assign(static_cast<size_t>(length) + 1, 0);
-  entry->handle = Handle{entry->bytes.data(), array_methods(JAVA_T_BYTE, (uint32_t)length)};
+  uint8_t *elements = keep(static_cast<size_t>(length) + 1, true);
+  if (entry == nullptr || elements == nullptr) {
+    return nullptr;
+  }
+  entry->handle = Handle{elements, array_methods(JAVA_T_BYTE, static_cast<uint32_t>(length))};
   return &entry->handle;
 }
 
@@ -150,8 +184,13 @@ Handle *CallFrame::make_string(const char *text, int length) {
     return nullptr;
   }
   Entry *entry = add(Kind::kString, true, nullptr);
-  entry->text.assign(text, static_cast<size_t>(length));
-  entry->handle.obj = entry->text.data();
+  uint8_t *copy = keep(static_cast<size_t>(length) + 1, false);
+  if (entry == nullptr || copy == nullptr) {
+    return nullptr;
+  }
+  memcpy(copy, text, static_cast<size_t>(length));
+  entry->handle.obj = copy;
+  entry->text_length = static_cast<size_t>(length);
   return &entry->handle;
 }
 
@@ -164,7 +203,7 @@ char *CallFrame::c_string(Handle *string) {
   uint32_t index = 0;
   if (entry != nullptr && entry->kind == Kind::kString) {
     if (entry->made) {
-      narrow = entry->text;
+      narrow = entry->text();
     } else {
       std::u16string text;
       if (!source_.utf16(source_.context, entry->origin, -1, &text) ||
@@ -182,18 +221,15 @@ char *CallFrame::c_string(Handle *string) {
     return nullptr;
   }
   // A made string may hold a NUL the narrow copy cannot carry.
-  if (narrow.find('\0') != std::string::npos) {
-    return nullptr;
+  char *copy = nullptr;
+  if (narrow.find('\0') == std::string::npos) {
+    copy = reinterpret_cast<char *>(keep(narrow.size() + 1, false));
+    if (copy != nullptr) {
+      memcpy(copy, narrow.c_str(), narrow.size() + 1);
+    }
   }
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[narrow.size() + 1]);
-  if (copy == nullptr) {
-    return nullptr;
-  }
-  memcpy(copy.get(), narrow.c_str(), narrow.size() + 1);
   explicit_bzero(narrow.data(), narrow.size());
-  c_strings_.push_back(std::move(copy));
-  c_string_lengths_.push_back(narrow.size() + 1);
-  return c_strings_.back().get();
+  return copy;
 }
 
 void CallFrame::post(const char *java_class, const char *message) {

@@ -4,16 +4,22 @@
 // bridge reads back what the library stored, made and posted. Nothing here knows JNI, so
 // the presentation can be tested without a VM.
 //
-// Secrets: byte arrays the frame owns (copies of Java arrays, arrays the library made) may
-// hold key material or decrypted data; they are wiped when the frame ends.
+// A call presents a few objects and makes a small array or two, so everything a frame
+// keeps (its entries, cells, copies, made arrays and texts) comes from a buffer inside the
+// frame; only what outgrows it is allocated, and a call on the fast path (a digest update,
+// an RC4 transform, a digest's result) allocates nothing.
+//
+// Secrets: what the frame keeps (copies of Java arrays, arrays the library made, texts)
+// may hold key material, passwords or decrypted data; all of it is wiped when the frame
+// ends.
 #ifndef KIT_PLATFORM_JNI_CALL_FRAME_H
 #define KIT_PLATFORM_JNI_CALL_FRAME_H
 
 #include <stdint.h>
 
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/javai/javai.h"
@@ -54,13 +60,16 @@ class CallFrame : public ExecEnv {
   struct Entry {
     Handle handle;  // what the library is given
     Kind kind;
-    bool made;                   // made by the library (ArrayAlloc, makeJavaString), not presented
-    void *origin;                // the presented Java value (opaque here)
-    Slot cells[kCells];          // an object's fields
-    std::vector<uint8_t> bytes;  // a byte array the frame owns (copy or made)
-    std::string text;            // a made string (UTF-8)
-    std::vector<Slot> elements;  // a String[]'s elements
-    std::vector<Handle> element_handles;  // handles of those elements, read lazily
+    bool made;                // made by the library (ArrayAlloc, makeJavaString), not presented
+    void *origin;             // the presented Java value (opaque here)
+    size_t text_length;       // a made String: its octets of UTF-8 at handle.obj
+    Handle *element_handles;  // a String[]: the handles of its elements, read lazily
+    Entry *next;
+
+    // text is a made String's UTF-8 text.
+    std::string_view text() const {
+      return std::string_view(static_cast<const char *>(handle.obj), text_length);
+    }
   };
 
   // The frame becomes the calling thread's current frame until it is destroyed.
@@ -72,13 +81,14 @@ class CallFrame : public ExecEnv {
   // current returns the calling thread's frame, or null outside a bridge call.
   static CallFrame *current();
 
-  // Presentation. Each returns a handle valid until the frame ends.
+  // Presentation. Each returns a handle valid until the frame ends, or null when memory
+  // runs out (never for the first few objects of a call, which fit the frame's buffer).
   // object: kCells zero cells standing for the Java object |origin|.
   Handle *object(void *origin);
   // byte_array: the Java array |origin| whose |length| elements are at |elements|.
   Handle *byte_array(void *origin, uint8_t *elements, uint32_t length);
-  // byte_array_copy: like byte_array over a zeroed buffer the frame owns (filled by the
-  // caller through byte_array_data).
+  // byte_array_copy: like byte_array over |length| octets the frame keeps, for the caller
+  // to fill through byte_array_data before the library runs (they start undefined).
   Handle *byte_array_copy(void *origin, uint32_t length);
   // string: the Java String |origin|, its text asked of the source on first use.
   Handle *string(void *origin);
@@ -94,39 +104,46 @@ class CallFrame : public ExecEnv {
   bool element_of(const Handle *handle, Entry **array, uint32_t *index);
 
   // The VM services on this frame (services.cc).
-  // array_alloc: a zero-filled byte array the frame owns; null for another element type
-  // or a negative length. Throws std::bad_alloc when memory runs out.
+  // array_alloc: a zero-filled byte array the frame keeps; null for another element type,
+  // a negative length or when memory runs out.
   Handle *array_alloc(int type, int length);
   // make_string: a String of the |length| octets of UTF-8 at |text|; null for a null
-  // text or a negative length.
+  // text, a negative length or when memory runs out.
   Handle *make_string(const char *text, int length);
   // c_string: the NUL-terminated UTF-8 text of a String of this frame, valid until the
   // frame ends (and wiped then). Null for null, for a handle that is no String of this
-  // frame, and for a text a C string cannot carry (U+0000, an unpaired surrogate).
+  // frame, and for a text a C string cannot carry (U+0000, an unpaired surrogate). Throws
+  // std::bad_alloc when memory runs out.
   char *c_string(Handle *string);
-  // post: records the exception (the first of a call wins).
+  // post: records the exception (the first of a call wins). Throws std::bad_alloc when
+  // memory runs out.
   void post(const char *java_class, const char *message);
 
   // The first exception the library posted, if any.
   const std::optional<PostedException> &posted() const { return posted_; }
 
  private:
-  Entry *add(Kind kind, bool made, void *origin);
-  template <typename Visit>
-  void for_each_entry(Visit visit);
+  // What outgrows the frame's buffer: a block of its own, |size| octets after the header.
+  struct Block {
+    Block *next;
+    size_t size;
+  };
 
-  // A call presents a few objects: they live in the frame itself, so that a call on the
-  // fast path (a digest update, an RC4 transform) allocates nothing.
-  static constexpr size_t kInlineEntries = 4;
+  // keep returns |size| octets that live and are wiped with the frame, zero-filled when
+  // |zeroed|; null when memory runs out.
+  uint8_t *keep(size_t size, bool zeroed);
+  Entry *add(Kind kind, bool made, void *origin);
+
+  // Two presented objects, a copied short range and a made digest fit.
+  static constexpr size_t kBufferSize = 1536;
 
   TextSource source_;
   CallFrame *previous_;
-  Entry inline_entries_[kInlineEntries];
-  size_t inline_used_ = 0;
-  std::vector<std::unique_ptr<Entry>> more_entries_;
-  std::vector<std::unique_ptr<char[]>> c_strings_;  // texts handed out by c_string
-  std::vector<size_t> c_string_lengths_;
+  Entry *entries_ = nullptr;  // newest first
+  Block *blocks_ = nullptr;
+  size_t buffer_used_ = 0;
   std::optional<PostedException> posted_;
+  alignas(16) uint8_t buffer_[kBufferSize];
 };
 
 }  // namespace jni_bridge

@@ -3,6 +3,8 @@
 // origins, and Strings come from a table.
 #include "platform/jni/call_frame.h"
 
+#include <string.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -119,6 +121,42 @@ TEST(CallFrame, ArrayAllocMakesZeroedByteArraysOnly) {
   EXPECT_EQ(ArrayAlloc(JAVA_T_BYTE, -1), nullptr);
   Handle foreign{nullptr, 0};
   EXPECT_EQ(frame.find(&foreign), nullptr);
+}
+
+// A frame keeps small things in itself and larger ones on the heap: whatever the mix, what
+// it hands out stays apart, zero-filled where promised and in place until the frame ends.
+TEST(CallFrame, WhatAFrameKeepsStaysApartWhateverItsSize) {
+  FakeStrings strings;
+  CallFrame frame(strings.source());
+  std::vector<Handle *> arrays;
+  std::vector<Handle *> objects;
+  for (int length : {0, 16, 700, 900, 3000, 1, 100000, 20}) {
+    SCOPED_TRACE(length);
+    Handle *object = frame.object(origin(length));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(object->obj) % alignof(Slot), 0u);
+    for (size_t i = 0; i < CallFrame::kCells; i++) {
+      ASSERT_EQ(field_cell(object, 4 * i)[0], 0u);
+    }
+    Handle *array = ArrayAlloc(JAVA_T_BYTE, length);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array_length(array), static_cast<uint32_t>(length));
+    EXPECT_EQ(bytes_of(array), std::vector<uint8_t>(length, 0));
+    // Fill both, so that an overlap with anything kept before shows below.
+    memset(byte_array_data(array), length & 0xff, length);
+    for (size_t i = 0; i < CallFrame::kCells; i++) {
+      field_cell(object, 4 * i)[0] = static_cast<Slot>(length);
+    }
+    arrays.push_back(array);
+    objects.push_back(object);
+  }
+  for (size_t i = 0; i < arrays.size(); i++) {
+    const uint32_t length = array_length(arrays[i]);
+    EXPECT_EQ(bytes_of(arrays[i]), std::vector<uint8_t>(length, length & 0xff));
+    EXPECT_EQ(field_cell(objects[i], 4 * (CallFrame::kCells - 1))[0], length);
+    EXPECT_EQ(frame.find(arrays[i])->made, true);
+    EXPECT_EQ(frame.find(objects[i])->origin, origin(static_cast<int>(length)));
+  }
 }
 
 // The digest natives of libcinder's code through frames, as the bridge drives them: one
@@ -255,7 +293,7 @@ TEST(CallFrame, StringArraysAreListedIntoAndReadOneElementAtATime) {
     CallFrame::Entry *made = frame.find(ref_array_data(names)[i]);
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->made);
-    listed.push_back(made->text);
+    listed.push_back(std::string(made->text()));
   }
   EXPECT_EQ(listed, (std::vector<std::string>{"alice", "b\xc3\xb6rk", "carol"}));
   EXPECT_EQ(ref_array_data(names)[3], nullptr);
@@ -272,7 +310,7 @@ TEST(CallFrame, StringArraysAreListedIntoAndReadOneElementAtATime) {
   realm_get_next_user_name(get);
   CallFrame::Entry *name = next.find(slot_handle(get[0]));
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(name->text, "b\xc3\xb6rk");
+  EXPECT_EQ(name->text(), "b\xc3\xb6rk");
   EXPECT_EQ(*field_cell(walker, 4), int_slot(2));
   EXPECT_EQ(strings.reads, 1);
 }

@@ -217,7 +217,7 @@ CINDER_JNI(void Java_quill_security_ember_EmberSig_finalize)(JNIEnv *env, jobjec
 CINDER_JNI(void Java_quill_security_ember_RSAKeyGen_genKeys)
 (JNIEnv *env, jobject self, jint modulus_bits, jint exponent, jbyteArray seed) {
   BridgeCall call(env, ids.thrown);
-  Handle *generator = call.frame()->object(self);
+  Handle *generator = call.object(self);
   Slot slots[] = {handle_slot(generator), int_slot(modulus_bits), int_slot(exponent),
                   handle_slot(call.bytes_copy(seed))};
   if (!call.ok()) {

@@ -15,7 +15,7 @@ jbyteArray key_operation(JNIEnv *env, jobject self, Stub stub, jobject java_key,
                          std::initializer_list<jbyteArray> arrays, size_t key_slot) {
   BridgeCall call(env, ids.thrown);
   PresentedFields key = key_fields(&call, java_key);
-  Slot slots[4] = {handle_slot(call.frame()->object(self))};
+  Slot slots[4] = {handle_slot(call.object(self))};
   size_t next = 1;
   for (jbyteArray array : arrays) {
     if (next == key_slot) {

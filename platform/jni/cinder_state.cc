@@ -2,7 +2,7 @@
 
 namespace cinder_bridge {
 
-using jni_bridge::CriticalBytes;
+using jni_bridge::BorrowedBytes;
 
 CinderIds ids;
 
@@ -38,8 +38,7 @@ Slot run(BridgeCall *call, Stub stub, Slot *slots) {
 }
 
 PresentedFields digest_fields(BridgeCall *call, jobject self) {
-  return PresentedFields(call, holder_of(call, self, ids.state),
-                         {{kDigestField, ids.digest, true}});
+  return PresentedFields(call, self, {{kDigestField, ids.digest, true}});
 }
 
 PresentedFields key_fields(BridgeCall *call, jobject key) {
@@ -82,12 +81,12 @@ void bytes_update(JNIEnv *env, FieldsOf fields, jobject self, jbyteArray data, j
     return;
   }
   {
-    CriticalBytes bytes(&call, data, written);
-    if (bytes.failed()) {
+    BorrowedBytes bytes(&call, data, offset, length, written);
+    if (!call.ok()) {
       return;
     }
-    Slot slots[] = {handle_slot(receiver.handle()), handle_slot(bytes.handle()), int_slot(offset),
-                    int_slot(length)};
+    Slot slots[] = {handle_slot(receiver.handle()), handle_slot(bytes.handle()),
+                    int_slot(bytes.offset()), int_slot(length)};
     run(&call, stub, slots);
   }
   receiver.store();
@@ -108,7 +107,7 @@ using cinder_bridge::ids;
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
   const jni_bridge::FieldLookup fields[] = {
       {&ids.state, "quill/security/ember/NativeObject", "state", "Ljava/lang/Object;"},
-      {&ids.digest, "quill/security/ember/EmberDigest$State", "digest", "J"},
+      {&ids.digest, "quill/security/ember/EmberDigest", "digest", "J"},
       {&ids.key_present, "quill/security/ember/KeyState", "present", "I"},
       {&ids.key_object, "quill/security/ember/KeyState", "key", "J"},
       {&ids.sign_key, "quill/security/ember/EmberSig", "signKey",

@@ -1,7 +1,7 @@
 // cinder_state.h: what the JNI methods of libcinder_jni.so share: the IDs looked up in
 // JNI_OnLoad and the presentation of each class's native state. Presented fields, by
 // class (byte offsets of the layout the library reads):
-//   EmberDigest, SHA1   8: the digest state                 (EmberDigest.State.digest)
+//   EmberDigest, SHA1   8: the digest state                 (EmberDigest.digest)
 //   EmberPrivateKey,   12: key-present flag, 16: key object (KeyState.present, .key)
 //   EmberPublicKey
 //   EmberSig            8, 12: the keys bound by initSign / initVerify (signKey, verifyKey),
@@ -9,7 +9,8 @@
 //   RSAKeyGen          24, 28, 32: the generated arrays (written only)
 //   CipherRC4           0, 8: cipher and key objects       (CipherRC4.State)
 // Native state lives in a holder object (NativeObject.state, CipherRC4.state) so that the
-// Java classes can release it without reaching the owner.
+// Java classes can release it without reaching the owner; a digest's natives use the
+// owner's own copy, which saves every digest call a JNI object read.
 #ifndef KIT_PLATFORM_JNI_CINDER_STATE_H
 #define KIT_PLATFORM_JNI_CINDER_STATE_H
 

@@ -8,28 +8,6 @@
 
 namespace jni_bridge {
 
-namespace {
-
-// Reads a String, or element |index| of a String[], as UTF-16.
-bool read_utf16(void *context, void *origin, int32_t index, std::u16string *out) {
-  JNIEnv *env = static_cast<JNIEnv *>(context);
-  jstring string = index < 0 ? static_cast<jstring>(origin)
-                             : static_cast<jstring>(env->GetObjectArrayElement(
-                                   static_cast<jobjectArray>(origin), index));
-  if (string == nullptr) {
-    return false;
-  }
-  const jsize length = env->GetStringLength(string);
-  out->resize(static_cast<size_t>(length));
-  env->GetStringRegion(string, 0, length, reinterpret_cast<jchar *>(out->data()));
-  if (index >= 0) {
-    env->DeleteLocalRef(string);
-  }
-  return !env->ExceptionCheck();
-}
-
-}  // namespace
-
 bool ThrownClasses::load(JNIEnv *env) {
   for (Known &known : known_) {
     jclass local = env->FindClass(known.name);
@@ -84,35 +62,81 @@ jint on_load(JavaVM *vm, const FieldLookup *fields, size_t count, ThrownClasses 
   return thrown->load(env) ? JNI_VERSION_1_8 : JNI_ERR;
 }
 
+// Reads a String, or element |index| of a String[], as UTF-16. The library asks this of the
+// frame while it runs; a failure is recorded so that nothing later calls JNI past it.
+bool BridgeCall::read_utf16(void *context, void *origin, int32_t index, std::u16string *out) {
+  BridgeCall *call = static_cast<BridgeCall *>(context);
+  JNIEnv *env = call->env_;
+  if (!call->ok()) {
+    return false;
+  }
+  jstring string = index < 0 ? static_cast<jstring>(origin)
+                             : static_cast<jstring>(env->GetObjectArrayElement(
+                                   static_cast<jobjectArray>(origin), index));
+  if (string != nullptr) {
+    const jsize length = env->GetStringLength(string);
+    out->resize(static_cast<size_t>(length));
+    env->GetStringRegion(string, 0, length, reinterpret_cast<jchar *>(out->data()));
+    if (index >= 0) {
+      env->DeleteLocalRef(string);
+    }
+  }
+  if (env->ExceptionCheck()) {
+    call->mark_failed();
+    return false;
+  }
+  return string != nullptr;
+}
+
 BridgeCall::BridgeCall(JNIEnv *env, const ThrownClasses &thrown)
-    : env_(env), thrown_(thrown), frame_(TextSource{read_utf16, env}) {}
+    : env_(env), thrown_(thrown), frame_(TextSource{read_utf16, this}) {}
+
+void BridgeCall::out_of_memory() {
+  thrown_.throw_out_of_memory(env_);
+  failed_ = true;
+}
+
+Handle *BridgeCall::object(jobject object) {
+  Handle *handle = ok() ? frame_.object(object) : nullptr;
+  if (handle == nullptr && ok()) {
+    out_of_memory();
+  }
+  return handle;
+}
 
 // The copies below are as large as the caller's arrays: running out of memory for them
-// becomes an OutOfMemoryError, never a C++ exception through the VM's frames.
+// becomes an OutOfMemoryError.
 Handle *BridgeCall::bytes_copy(jbyteArray array) {
   if (array == nullptr || !ok()) {
     return nullptr;
   }
   const jsize length = env_->GetArrayLength(array);
-  try {
-    Handle *handle = frame_.byte_array_copy(array, static_cast<uint32_t>(length));
-    env_->GetByteArrayRegion(array, 0, length, static_cast<jbyte *>(handle->obj));
-    return handle;
-  } catch (const std::bad_alloc &) {
-    thrown_.throw_out_of_memory(env_);
+  Handle *handle = frame_.byte_array_copy(array, static_cast<uint32_t>(length));
+  if (handle == nullptr) {
+    out_of_memory();
     return nullptr;
   }
+  env_->GetByteArrayRegion(array, 0, length, static_cast<jbyte *>(handle->obj));
+  return handle;
 }
 
 Handle *BridgeCall::string(jstring string) {
-  return string == nullptr ? nullptr : frame_.string(string);
+  if (string == nullptr || !ok()) {
+    return nullptr;
+  }
+  Handle *handle = frame_.string(string);
+  if (handle == nullptr) {
+    out_of_memory();
+  }
+  return handle;
 }
 
 Handle *BridgeCall::string_array(jobjectArray array) {
-  if (array == nullptr) {
+  if (array == nullptr || !ok()) {
     return nullptr;
   }
   const jsize length = env_->GetArrayLength(array);
+  Handle *handle = nullptr;
   try {
     std::vector<bool> present(static_cast<size_t>(length));
     for (jsize i = 0; i < length; i++) {
@@ -120,15 +144,17 @@ Handle *BridgeCall::string_array(jobjectArray array) {
       present[static_cast<size_t>(i)] = element != nullptr;
       env_->DeleteLocalRef(element);
     }
-    return frame_.string_array(array, present);
+    handle = frame_.string_array(array, present);
   } catch (const std::bad_alloc &) {
-    thrown_.throw_out_of_memory(env_);
-    return nullptr;
   }
+  if (handle == nullptr) {
+    out_of_memory();
+  }
+  return handle;
 }
 
 jobject BridgeCall::java_value(Handle *handle) {
-  if (handle == nullptr || !ok()) {
+  if (handle == nullptr) {
     return nullptr;
   }
   CallFrame::Entry *entry = frame_.find(handle);
@@ -144,47 +170,97 @@ jobject BridgeCall::java_value(Handle *handle) {
   if (!entry->made) {
     return static_cast<jobject>(entry->origin);
   }
+  jobject value = nullptr;
   if (entry->kind == CallFrame::Kind::kByteArray) {
     const jsize length = static_cast<jsize>(array_length(handle));
     jbyteArray array = env_->NewByteArray(length);
     if (array != nullptr) {
       env_->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte *>(handle->obj));
     }
-    return array;
+    value = array;
+  } else {
+    try {
+      std::u16string text = narrow_to_utf16(entry->text().data(), entry->text().size());
+      value = env_->NewString(reinterpret_cast<const jchar *>(text.data()),
+                              static_cast<jsize>(text.size()));
+    } catch (const std::bad_alloc &) {
+      out_of_memory();
+      return nullptr;
+    }
   }
-  std::u16string text = narrow_to_utf16(entry->text.data(), entry->text.size());
-  return env_->NewString(reinterpret_cast<const jchar *>(text.data()),
-                         static_cast<jsize>(text.size()));
+  if (value == nullptr) {
+    failed_ = true;  // the VM threw OutOfMemoryError
+  }
+  return value;
 }
 
 void BridgeCall::finish() {
-  if (frame_.posted() && !env_->ExceptionCheck()) {
+  if (frame_.posted() && ok() && !env_->ExceptionCheck()) {
     thrown_.throw_posted(env_, *frame_.posted());
   }
 }
 
-CriticalBytes::CriticalBytes(BridgeCall *call, jbyteArray array, bool written)
-    : env_(call->env()), array_(array), written_(written) {
-  if (array == nullptr) {
+BorrowedBytes::BorrowedBytes(BridgeCall *call, jbyteArray array, jint offset, jint length,
+                             bool written)
+    : call_(call),
+      array_(array),
+      start_(offset),
+      length_(length),
+      written_(written),
+      offset_(offset) {
+  if (array == nullptr || !call->ok()) {
     return;
   }
-  const jsize length = env_->GetArrayLength(array);
-  elements_ = env_->GetPrimitiveArrayCritical(array, nullptr);
-  if (elements_ != nullptr) {
-    handle_ = call->frame()->byte_array(array, static_cast<uint8_t *>(elements_),
-                                        static_cast<uint32_t>(length));
+  JNIEnv *env = call->env();
+  CallFrame *frame = call->frame();
+  if (length >= 0 && length <= kCopyLimit) {
+    // The library sees the range alone, as a whole array.
+    handle_ = frame->byte_array_copy(array, static_cast<uint32_t>(length));
+    if (handle_ == nullptr) {
+      call->out_of_memory();
+      return;
+    }
+    // A range outside the array throws ArrayIndexOutOfBoundsException here.
+    env->GetByteArrayRegion(array, offset, length, static_cast<jbyte *>(handle_->obj));
+    if (env->ExceptionCheck()) {
+      call->mark_failed();
+      handle_ = nullptr;
+      return;
+    }
+    offset_ = 0;
+    return;
+  }
+  const jsize array_length = env->GetArrayLength(array);
+  critical_ = env->GetPrimitiveArrayCritical(array, nullptr);
+  if (critical_ == nullptr) {
+    call->mark_failed();  // the VM threw OutOfMemoryError
+    return;
+  }
+  handle_ = frame->byte_array(array, static_cast<uint8_t *>(critical_),
+                              static_cast<uint32_t>(array_length));
+  if (handle_ == nullptr) {
+    env->ReleasePrimitiveArrayCritical(array, critical_, JNI_ABORT);
+    critical_ = nullptr;
+    call->out_of_memory();
   }
 }
 
-CriticalBytes::~CriticalBytes() {
-  if (elements_ != nullptr) {
-    env_->ReleasePrimitiveArrayCritical(array_, elements_, written_ ? 0 : JNI_ABORT);
+BorrowedBytes::~BorrowedBytes() {
+  JNIEnv *env = call_->env();
+  if (critical_ != nullptr) {
+    env->ReleasePrimitiveArrayCritical(array_, critical_, written_ ? 0 : JNI_ABORT);
+  } else if (handle_ != nullptr && written_ && call_->ok()) {
+    env->SetByteArrayRegion(array_, start_, length_, static_cast<const jbyte *>(handle_->obj));
   }
 }
 
 PresentedFields::PresentedFields(BridgeCall *call, jobject holder, const CellField *fields,
                                  size_t count)
-    : env_(call->env()), holder_(holder), handle_(call->frame()->object(holder)) {
+    : env_(call->env()), holder_(holder), handle_(call->object(holder)) {
+  if (handle_ == nullptr) {
+    holder_ = nullptr;
+    return;
+  }
   for (size_t i = 0; i < count; i++) {
     const CellField &field = fields[i];
     Slot value = 0;

@@ -1,7 +1,7 @@
 // jni_call.h: one JNI native call run as a kit library call. A BridgeCall owns the call
 // frame; the helpers present Java values in it and, after the library's stub returns,
 // carry back what the library stored, made and posted. Order within a call: present
-// everything (JNI calls), borrow bulk arrays in place last (no JNI call while borrowed),
+// everything (JNI calls), borrow byte ranges last (no JNI call while borrowed in place),
 // run the stub, release the borrows, store fields back, convert results, then finish(),
 // the one place that throws what the library posted.
 #ifndef KIT_PLATFORM_JNI_JNI_CALL_H
@@ -58,9 +58,18 @@ class BridgeCall {
 
   JNIEnv *env() const { return env_; }
   CallFrame *frame() { return &frame_; }
-  // ok is false once a JNI call has failed (its exception pending): stop presenting.
-  bool ok() const { return !env_->ExceptionCheck(); }
+  // ok is false once a JNI call made through this call has failed or memory ran out (a
+  // Java exception is then pending): stop presenting and make no more JNI calls. Asking
+  // costs no JNI call; the JNI calls a bridge makes directly are ones that cannot fail
+  // (field reads and writes, elements within bounds).
+  bool ok() const { return !failed_; }
+  // mark_failed records that a Java exception is pending; out_of_memory throws
+  // OutOfMemoryError and records it.
+  void mark_failed() { failed_ = true; }
+  void out_of_memory();
 
+  // object presents zero cells standing for |object| (see CallFrame::object).
+  Handle *object(jobject object);
   // bytes_copy presents |array| by a copy of its elements that the library may read;
   // null for a null array. Never written back.
   Handle *bytes_copy(jbyteArray array);
@@ -71,36 +80,51 @@ class BridgeCall {
 
   // java_value returns the Java value of a handle the library returned or stored: a new
   // byte[] or String for what it made, the presented value for what it was given, null
-  // for null. Null also when the conversion failed (a JNI exception is then pending).
+  // for null. Null also when the conversion failed (ok() is then false). Call it only
+  // while ok().
   jobject java_value(Handle *handle);
 
-  // finish throws what the library posted, unless a JNI exception is pending already.
+  // finish throws what the library posted, unless a Java exception is pending already.
   void finish();
 
  private:
+  static bool read_utf16(void *context, void *origin, int32_t index, std::u16string *out);
+
   JNIEnv *env_;
   const ThrownClasses &thrown_;
+  bool failed_ = false;
   CallFrame frame_;
 };
 
-// A byte[] borrowed in place for the length of the stub call (bulk data). Released on
-// destruction: mode 0 (elements written back) only when |written|, JNI_ABORT otherwise.
-class CriticalBytes {
+// The range [offset, offset + length) of a byte[] handed to the library for the length of
+// the stub call (the library checks the range against the array it is given). A short
+// range is copied into the frame, and back when |written|: one JNI call each way. A longer
+// one is borrowed in place as a critical region, released on destruction with mode 0
+// (elements written back) only when |written|, JNI_ABORT otherwise; no JNI call may be
+// made while it is held.
+class BorrowedBytes {
  public:
-  CriticalBytes(BridgeCall *call, jbyteArray array, bool written);
-  ~CriticalBytes();
-  CriticalBytes(const CriticalBytes &) = delete;
-  CriticalBytes &operator=(const CriticalBytes &) = delete;
+  // The longest range copied rather than borrowed.
+  static constexpr jint kCopyLimit = 512;
 
-  // handle is null for a null array or when borrowing failed (see failed).
+  BorrowedBytes(BridgeCall *call, jbyteArray array, jint offset, jint length, bool written);
+  ~BorrowedBytes();
+  BorrowedBytes(const BorrowedBytes &) = delete;
+  BorrowedBytes &operator=(const BorrowedBytes &) = delete;
+
+  // handle is null for a null array and on failure (the call is then not ok()).
   Handle *handle() const { return handle_; }
-  bool failed() const { return array_ != nullptr && elements_ == nullptr; }
+  // offset is where the range starts in handle()'s elements.
+  jint offset() const { return offset_; }
 
  private:
-  JNIEnv *env_;
+  BridgeCall *call_;
   jbyteArray array_;
-  void *elements_ = nullptr;
+  jint start_;  // the range in the Java array
+  jint length_;
   bool written_;
+  jint offset_;
+  void *critical_ = nullptr;  // the elements when borrowed in place
   Handle *handle_ = nullptr;
 };
 
@@ -122,6 +146,7 @@ class PresentedFields {
       : PresentedFields(call, holder, fields, N) {
     static_assert(N <= kMaxFields, "more fields than a presented holder keeps");
   }
+  // handle is null only when memory ran out (the call is then not ok()).
   Handle *handle() const { return handle_; }
   void store();
 

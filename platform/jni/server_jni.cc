@@ -48,7 +48,10 @@ struct PresentedUser {
 
 PresentedUser present_user(BridgeCall *call, jobject self) {
   JNIEnv *env = call->env();
-  Handle *object = call->frame()->object(self);
+  Handle *object = call->object(self);
+  if (object == nullptr) {
+    return PresentedUser{nullptr, 0, 0};
+  }
   const jfieldID fields[] = {ids.user_name, ids.user_home, ids.user_password};
   const size_t offsets[] = {kUserName, kUserHome, kUserPassword};
   for (size_t i = 0; i < 3; i++) {
@@ -62,8 +65,11 @@ PresentedUser present_user(BridgeCall *call, jobject self) {
 PresentedFields enumeration_fields(BridgeCall *call, jobject self) {
   PresentedFields fields(
       call, self, {{kEnumCount, ids.enum_count, false}, {kEnumCursor, ids.enum_cursor, false}});
-  jobjectArray names = static_cast<jobjectArray>(call->env()->GetObjectField(self, ids.enum_names));
-  cell(fields.handle(), kEnumNames) = handle_slot(call->string_array(names));
+  if (fields.handle() != nullptr) {
+    jobjectArray names =
+        static_cast<jobjectArray>(call->env()->GetObjectField(self, ids.enum_names));
+    cell(fields.handle(), kEnumNames) = handle_slot(call->string_array(names));
+  }
   return fields;
 }
 
@@ -163,7 +169,7 @@ SERVER_JNI(jstring Java_com_quill_server_realm_nt_NTUserEnumeration_getNextUserN
   }
   Slot slots[] = {handle_slot(enumeration.handle())};
   Java_com_quill_server_realm_nt_NTUserEnumeration_getNextUserName_stub(slots, call.frame());
-  jobject name = call.java_value(slot_handle(slots[0]));
+  jobject name = call.ok() ? call.java_value(slot_handle(slots[0])) : nullptr;
   if (call.ok()) {
     enumeration.store();
   }

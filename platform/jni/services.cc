@@ -24,13 +24,10 @@ BRIDGE_SERVICE void SignalError(ExecEnv *ee, const char *cls, const char *msg) {
   }
 }
 
+// Null when memory runs out: the library posts the out-of-memory exception itself.
 BRIDGE_SERVICE Handle *ArrayAlloc(int type, int length) {
   CallFrame *frame = CallFrame::current();
-  try {
-    return frame != nullptr ? frame->array_alloc(type, length) : nullptr;
-  } catch (const std::bad_alloc &) {
-    return nullptr;  // the library posts the out-of-memory exception itself
-  }
+  return frame != nullptr ? frame->array_alloc(type, length) : nullptr;
 }
 
 BRIDGE_SERVICE char *makeCString(Handle *string) {
@@ -44,9 +41,5 @@ BRIDGE_SERVICE char *makeCString(Handle *string) {
 
 BRIDGE_SERVICE Handle *makeJavaString(const char *text, int length) {
   CallFrame *frame = CallFrame::current();
-  try {
-    return frame != nullptr ? frame->make_string(text, length) : nullptr;
-  } catch (const std::bad_alloc &) {
-    return nullptr;
-  }
+  return frame != nullptr ? frame->make_string(text, length) : nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "security/engines/md2.h"
 #include "security/engines/md5.h"
+#include "security/engines/md5_internal.h"
 #include "security/engines/sha1.h"
 #include "security/engines/sha1_internal.h"
 
@@ -183,6 +184,40 @@ TEST(Md5, PublishedAndBoundaryVectorsUnderEverySplit) {
       ASSERT_EQ(md5_direct(m, cuts), row.digest);
       ASSERT_EQ(engine_digest(Md5Engine, m, cuts), row.digest);
     }
+  }
+}
+
+// Both kernels must agree on any chaining value and any blocks; each is also
+// checked against the padded "abc" block of RFC 1321 A.5.
+TEST(Md5, KernelsAgree) {
+  const Md5Kernel kernels[] = {MD5_KERNEL_PORTABLE, MD5_KERNEL_AVX512};
+  uint8_t abc_block[64] = {'a', 'b', 'c', 0x80};
+  abc_block[56] = 24;
+  for (Md5Kernel kernel : kernels) {
+    SCOPED_TRACE(kernel == MD5_KERNEL_PORTABLE ? "portable" : "AVX-512");
+    if (!md5_kernel_available(kernel)) {
+      continue;
+    }
+    Md5Context ctx;
+    md5_init(&ctx);
+    md5_kernel_compress_blocks(kernel, ctx.state, abc_block, 1);
+    uint8_t digest[16];
+    memcpy(digest, ctx.state, sizeof(digest));  // little-endian words
+    EXPECT_EQ(hex(digest, 16), "900150983cd24fb0d6963f7d28e17f72");
+  }
+  if (!md5_kernel_available(MD5_KERNEL_AVX512)) {
+    GTEST_SKIP() << "no AVX-512VL on this processor: only the portable kernel ran";
+  }
+  std::mt19937 random(1);
+  for (int round = 0; round < 200; round++) {
+    std::vector<uint8_t> data(64 * (1 + round % 4));
+    for (uint8_t &b : data) b = (uint8_t)random();
+    uint32_t a[4], b[4];
+    for (uint32_t &w : a) w = (uint32_t)random();
+    memcpy(b, a, sizeof(a));
+    md5_kernel_compress_blocks(MD5_KERNEL_PORTABLE, a, data.data(), data.size() / 64);
+    md5_kernel_compress_blocks(MD5_KERNEL_AVX512, b, data.data(), data.size() / 64);
+    ASSERT_EQ(memcmp(a, b, sizeof(a)), 0) << "round " << round;
   }
 }
 

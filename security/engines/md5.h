@@ -12,10 +12,10 @@ enum { MD5_DIGEST_LENGTH = 16, MD5_BLOCK_LENGTH = 64 };
 struct Md5Context {
   uint32_t state[4];      // chaining values A, B, C, D
   uint32_t bit_count[2];  // message bits absorbed mod 2^64, low word first
-  uint8_t buffer[MD5_BLOCK_LENGTH];  // partial block, (bit count / 8) mod 64 octets
+  uint8_t buffer[MD5_BLOCK_LENGTH];  // partial block, (bit count / 8) mod 64 octets; zero after them
 };
 
-// md5_init starts a message.
+// md5_init starts a message (the buffer is zeroed too).
 void md5_init(Md5Context *ctx);
 // md5_update absorbs |len| octets of |data| (which may be null when len is 0).
 void md5_update(Md5Context *ctx, const uint8_t *data, uint32_t len);

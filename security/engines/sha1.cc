@@ -2,7 +2,7 @@
 // as they arrive; once the byte count is word aligned whole words are stored at
 // a time, and whole blocks at a block boundary go straight from the caller's
 // data to the compression. The compression uses the processor's SHA extensions
-// when present, else the portable rounds.
+// when present (sha1_shani.cc), else the portable rounds.
 #include "security/engines/sha1.h"
 
 #include <string.h>
@@ -11,12 +11,6 @@
 
 #include "security/engines/sha1_internal.h"
 #include "security/framework/memory.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#include <immintrin.h>
-#define SHA1_HAVE_X86 1
-#endif
 
 namespace {
 
@@ -80,140 +74,10 @@ void compress_portable(Sha1State *state) {
   cinder_wipe_stack();
 }
 
-#if SHA1_HAVE_X86
-
-#if defined(__clang__)
-// clang's run-time library has no "sha" feature name, so ask the processor
-// (leaf 7 EBX bit 29: SHA; leaf 1 ECX bits 19 and 9: SSE4.1, SSSE3).
-bool cpu_has_sha_ni() {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & (1u << 19)) || !(ecx & (1u << 9))) {
-    return false;
-  }
-  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & (1u << 29));
-}
-#else
-// The run-time library reads the processor's features once at load time.
-bool cpu_has_sha_ni() {
-  return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
-         __builtin_cpu_supports("ssse3");
-}
-#endif
-
-// Four rounds with the SHA extensions: |e_next| receives the E value for the
-// next group, |abcd| the new working state.
-#define SHA1_ROUNDS4(abcd, e_in, e_next, msg, func)     \
-  do {                                                  \
-    e_in = _mm_sha1nexte_epu32(e_in, msg);              \
-    e_next = abcd;                                      \
-    abcd = _mm_sha1rnds4_epu32(abcd, e_in, func);       \
-  } while (0)
-
-// Runs the 80 rounds of one block over (abcd, e0) with the message words in
-// m0..m3 (word 0 in the highest lane).
-__attribute__((target("sha,sse4.1,ssse3"), always_inline)) inline void sha_ni_block(__m128i &abcd, __m128i &e0,
-                                                                    __m128i m0, __m128i m1,
-                                                                    __m128i m2, __m128i m3) {
-  const __m128i abcd_save = abcd;
-  const __m128i e_save = e0;
-  __m128i e1;
-
-  // Rounds 0-3: the first E is added directly.
-  e0 = _mm_add_epi32(e0, m0);
-  e1 = abcd;
-  abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
-  // Rounds 4-15, starting the schedule.
-  SHA1_ROUNDS4(abcd, e1, e0, m1, 0);
-  m0 = _mm_sha1msg1_epu32(m0, m1);
-  SHA1_ROUNDS4(abcd, e0, e1, m2, 0);
-  m1 = _mm_sha1msg1_epu32(m1, m2);
-  m0 = _mm_xor_si128(m0, m2);
-  e1 = _mm_sha1nexte_epu32(e1, m3);
-  e0 = abcd;
-  m0 = _mm_sha1msg2_epu32(m0, m3);
-  abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
-  m2 = _mm_sha1msg1_epu32(m2, m3);
-  m1 = _mm_xor_si128(m1, m3);
-
-// One group of four rounds in the steady state of the schedule.
-#define SHA1_STEADY(ea, eb, ma, mb, mc, md, func) \
-  do {                                            \
-    ea = _mm_sha1nexte_epu32(ea, ma);             \
-    eb = abcd;                                    \
-    mb = _mm_sha1msg2_epu32(mb, ma);              \
-    abcd = _mm_sha1rnds4_epu32(abcd, ea, func);   \
-    md = _mm_sha1msg1_epu32(md, ma);              \
-    mc = _mm_xor_si128(mc, ma);                   \
-  } while (0)
-
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 0);  // rounds 16-19
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 1);  // 20-23
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 1);  // 24-27
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 1);  // 28-31
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 1);  // 32-35
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 1);  // 36-39
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 2);  // 40-43
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 2);  // 44-47
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 2);  // 48-51
-  SHA1_STEADY(e1, e0, m1, m2, m3, m0, 2);  // 52-55
-  SHA1_STEADY(e0, e1, m2, m3, m0, m1, 2);  // 56-59
-  SHA1_STEADY(e1, e0, m3, m0, m1, m2, 3);  // 60-63
-  SHA1_STEADY(e0, e1, m0, m1, m2, m3, 3);  // 64-67
-#undef SHA1_STEADY
-
-  // Rounds 68-79: the schedule winds down.
-  e1 = _mm_sha1nexte_epu32(e1, m1);
-  e0 = abcd;
-  m2 = _mm_sha1msg2_epu32(m2, m1);
-  abcd = _mm_sha1rnds4_epu32(abcd, e1, 3);
-  m3 = _mm_xor_si128(m3, m1);
-  e0 = _mm_sha1nexte_epu32(e0, m2);
-  e1 = abcd;
-  m3 = _mm_sha1msg2_epu32(m3, m2);
-  abcd = _mm_sha1rnds4_epu32(abcd, e0, 3);
-  SHA1_ROUNDS4(abcd, e1, e0, m3, 3);
-
-  e0 = _mm_sha1nexte_epu32(e0, e_save);
-  abcd = _mm_add_epi32(abcd, abcd_save);
-}
-#undef SHA1_ROUNDS4
-
-__attribute__((target("sha,sse4.1,ssse3"))) void sha_ni_blocks(uint32_t H[5],
-                                                              const uint8_t *data,
-                                                              size_t blocks) {
-  // Reverses the 16 octets of a lane group: big-endian words, word 0 on top.
-  const __m128i byte_flip = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
-  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(H)), 0x1B);
-  __m128i e0 = _mm_set_epi32((int)H[4], 0, 0, 0);
-  for (; blocks > 0; blocks--, data += SHA1_BLOCK_LENGTH) {
-    const __m128i *p = reinterpret_cast<const __m128i *>(data);
-    sha_ni_block(abcd, e0, _mm_shuffle_epi8(_mm_loadu_si128(p), byte_flip),
-                 _mm_shuffle_epi8(_mm_loadu_si128(p + 1), byte_flip),
-                 _mm_shuffle_epi8(_mm_loadu_si128(p + 2), byte_flip),
-                 _mm_shuffle_epi8(_mm_loadu_si128(p + 3), byte_flip));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(H), _mm_shuffle_epi32(abcd, 0x1B));
-  H[4] = (uint32_t)_mm_extract_epi32(e0, 3);
-}
-
-// The same over W[0..15], whose words are already numbers.
-__attribute__((target("sha,sse4.1,ssse3"))) void sha_ni_words(uint32_t H[5], const uint32_t *W) {
-  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(H)), 0x1B);
-  __m128i e0 = _mm_set_epi32((int)H[4], 0, 0, 0);
-  const __m128i *p = reinterpret_cast<const __m128i *>(W);
-  sha_ni_block(abcd, e0, _mm_shuffle_epi32(_mm_loadu_si128(p), 0x1B),
-               _mm_shuffle_epi32(_mm_loadu_si128(p + 1), 0x1B),
-               _mm_shuffle_epi32(_mm_loadu_si128(p + 2), 0x1B),
-               _mm_shuffle_epi32(_mm_loadu_si128(p + 3), 0x1B));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(H), _mm_shuffle_epi32(abcd, 0x1B));
-  H[4] = (uint32_t)_mm_extract_epi32(e0, 3);
-}
-
-#endif  // SHA1_HAVE_X86
 
 bool sha_ni_available() {
 #if SHA1_HAVE_X86
-  return cpu_has_sha_ni();
+  return sha1_shani_available();
 #else
   return false;
 #endif
@@ -226,24 +90,25 @@ Sha1Kernel best_kernel() {
   return kernel;
 }
 
-// The initial chaining words and a zero count, with the first |w_bytes|
-// octets of W zeroed (the rest must be zero already).
-void reset_state(Sha1State *state, size_t w_bytes) {
-  memset(state->W, 0, w_bytes);
+// The initial chaining words, a zero count and zero block words W[0..15]
+// (the SHA extensions never write W[16..79]; after the portable rounds the
+// caller zeroes them). The chaining words go in one 16-octet store and one
+// word, so that the kernel's 16-octet load of them takes the value straight
+// from the pending store.
+void reset_state(Sha1State *state) {
+  static const uint32_t kInitialH[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                        0xC3D2E1F0};
+  memset(state->W, 0, SHA1_BLOCK_LENGTH);
   state->count[0] = 0;
   state->count[1] = 0;
-  state->H[0] = 0x67452301;
-  state->H[1] = 0xEFCDAB89;
-  state->H[2] = 0x98BADCFE;
-  state->H[3] = 0x10325476;
-  state->H[4] = 0xC3D2E1F0;
+  memcpy(state->H, kInitialH, sizeof(kInitialH));
 }
 
 // One compression of W[0..15] into H with |kernel|.
 void compress_schedule(Sha1Kernel kernel, Sha1State *state) {
 #if SHA1_HAVE_X86
   if (kernel == SHA1_KERNEL_SHA_NI) {
-    sha_ni_words(state->H, state->W);
+    sha1_shani_words(state->H, state->W);
     return;
   }
 #endif
@@ -266,7 +131,7 @@ void sha1_kernel_compress_blocks(Sha1Kernel kernel, Sha1State *state, const uint
                                  size_t blocks) {
 #if SHA1_HAVE_X86
   if (kernel == SHA1_KERNEL_SHA_NI) {
-    sha_ni_blocks(state->H, data, blocks);
+    sha1_shani_blocks(state->H, data, blocks);
     return;
   }
 #endif
@@ -280,7 +145,10 @@ void sha1_kernel_compress_blocks(Sha1Kernel kernel, Sha1State *state, const uint
 
 void sha1_compress(Sha1State *state) { compress_schedule(best_kernel(), state); }
 
-void sha1_init(Sha1State *state) { reset_state(state, sizeof(state->W)); }
+void sha1_init(Sha1State *state) {
+  memset(state->W + 16, 0, sizeof(state->W) - SHA1_BLOCK_LENGTH);
+  reset_state(state);
+}
 
 void sha1_update_byte(Sha1State *state, uint8_t b) {
   const uint32_t position = state->count[0] % SHA1_BLOCK_LENGTH;
@@ -330,6 +198,15 @@ void sha1_update(Sha1State *state, const uint8_t *data, uint32_t offset, uint32_
 void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   const uint32_t bits_high = state->count[1] << 3 | state->count[0] >> 29;
   const uint32_t bits_low = state->count[0] << 3;
+  const Sha1Kernel kernel = best_kernel();
+#if SHA1_HAVE_X86
+  if (kernel == SHA1_KERNEL_SHA_NI) {
+    sha1_shani_final(state->H, state->W, state->count[0] % SHA1_BLOCK_LENGTH, bits_high,
+                     bits_low, out);
+    reset_state(state);
+    return;
+  }
+#endif
   // The 0x80 octet and the zero octets that complete its word, in one store:
   // the octets already in the word stay, those after the marker become zero.
   uint32_t position = state->count[0] % SHA1_BLOCK_LENGTH;
@@ -346,7 +223,6 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   memset(&state->W[position / 4], 0, 56 - position);
   state->W[14] = bits_high;
   state->W[15] = bits_low;
-  const Sha1Kernel kernel = best_kernel();
   compress_schedule(kernel, state);
   // The chaining words are read into locals first: |out| may point into the
   // state as far as the compiler knows, which would make it reload each word.
@@ -360,8 +236,7 @@ void sha1_final(Sha1State *state, uint8_t out[SHA1_DIGEST_LENGTH]) {
   memcpy(out + 8, &h2, 4);
   memcpy(out + 12, &h3, 4);
   memcpy(out + 16, &h4, 4);
-  // Back to the initial state. The SHA extensions never write W[16..79], so
-  // after them only the block words need zeroing; the portable rounds leave
-  // their schedule there.
-  reset_state(state, kernel == SHA1_KERNEL_SHA_NI ? (size_t)SHA1_BLOCK_LENGTH : sizeof(state->W));
+  // The portable rounds leave their schedule in W[16..79].
+  memset(state->W + 16, 0, sizeof(state->W) - SHA1_BLOCK_LENGTH);
+  reset_state(state);
 }

@@ -8,10 +8,6 @@
 
 void handler_release(Handler *handler) { handler->handler_class->release(handler); }
 
-bool handler_is_framework_handler(const Handler *handler) {
-  return handler != nullptr && handler->dispatch_release == &handler_release;
-}
-
 void handler_init(Handler *handler, const HandlerClass *handler_class,
                   const AlgorithmInfoType *search_type, void *info, BindCallback bind) {
   memset(handler, 0, sizeof(*handler));

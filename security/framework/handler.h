@@ -57,7 +57,10 @@ void handler_release(Handler *handler);
 
 // handler_is_framework_handler: whether |handler|'s first field is
 // handler_release.
-bool handler_is_framework_handler(const Handler *handler);
+// Inline: every operation makes this test.
+static inline bool handler_is_framework_handler(const Handler *handler) {
+  return handler != nullptr && handler->dispatch_release == &handler_release;
+}
 
 // handler_init initialises the common part of a handler of any kind
 // (embedded or allocated) to unbound.

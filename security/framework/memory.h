@@ -9,6 +9,7 @@
 #define KIT_SECURITY_FRAMEWORK_MEMORY_H
 
 #include <stddef.h>
+#include <string.h>
 
 // cinder_alloc returns |size| uninitialised bytes, or null when memory is
 // exhausted. A size of zero still returns a distinct block.
@@ -16,8 +17,15 @@ void *cinder_alloc(size_t size);
 // cinder_free releases a block of cinder_alloc (null is accepted). Use it only
 // for blocks that never held key material or random state.
 void cinder_free(void *p);
-// cinder_wipe zeroes |size| bytes in a way the compiler cannot drop.
-void cinder_wipe(void *p, size_t size);
+// cinder_wipe zeroes |size| bytes in a way the compiler cannot drop: the
+// empty assembly statement tells it the zeroed memory is read afterwards.
+// Inline, so that a wipe of a small fixed-size buffer is a few stores.
+static inline void cinder_wipe(void *p, size_t size) {
+  if (p != nullptr) {
+    memset(p, 0, size);
+    __asm__ volatile("" : : "r"(p) : "memory");
+  }
+}
 // cinder_wipe_free wipes the first |size| bytes of |p|, then releases it.
 void cinder_wipe_free(void *p, size_t size);
 

@@ -54,10 +54,6 @@ void *cinder_alloc(size_t size) {
 
 void cinder_free(void *p) { release(p); }
 
-void cinder_wipe(void *p, size_t size) {
-  if (p != nullptr) explicit_bzero(p, size);
-}
-
 void cinder_wipe_free(void *p, size_t size) {
   cinder_wipe(p, size);
   release(p);

@@ -5,22 +5,8 @@
 #include "security/framework/handler.h"
 #include "security/framework/memory.h"
 
-namespace {
-
-// Private markers: an object is recognised by holding the address of its kind's
-// marker, so a stale or foreign pointer is refused instead of used.
 const char kAlgorithmObjectMarker = 'A';
 const char kKeyObjectMarker = 'K';
-
-}  // namespace
-
-bool algorithm_object_is_live(const AlgorithmObject *object) {
-  return object != nullptr && object->self == object && object->tag == &kAlgorithmObjectMarker;
-}
-
-bool key_object_is_live(const KeyObject *key) {
-  return key != nullptr && key->self == key && key->tag == &kKeyObjectMarker;
-}
 
 Status create_algorithm_object(AlgorithmObject **out) {
   AlgorithmObject *object = static_cast<AlgorithmObject *>(cinder_alloc(sizeof(AlgorithmObject)));

@@ -66,9 +66,19 @@ struct KeyObject {
   const KeyObject *self;
 };
 
+// The markers: an object is recognised by holding the address of its kind's
+// marker, so a stale or foreign pointer is refused instead of used.
+extern const char kAlgorithmObjectMarker;
+extern const char kKeyObjectMarker;
+
 // Liveness: non-null, self pointer equal to the address, tag the marker.
-bool algorithm_object_is_live(const AlgorithmObject *object);
-bool key_object_is_live(const KeyObject *key);
+// Inline: every operation starts with this test.
+static inline bool algorithm_object_is_live(const AlgorithmObject *object) {
+  return object != nullptr && object->self == object && object->tag == &kAlgorithmObjectMarker;
+}
+static inline bool key_object_is_live(const KeyObject *key) {
+  return key != nullptr && key->self == key && key->tag == &kKeyObjectMarker;
+}
 
 // create_algorithm_object allocates an empty live object into *out.
 // Returns 0 or STATUS_NO_MEMORY (*out untouched).

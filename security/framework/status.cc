@@ -1,6 +1,6 @@
 #include "security/framework/status.h"
 
-Status engine_status_to_status(EngineStatus code) {
+Status engine_failure_to_status(EngineStatus code) {
   switch (code) {
     case ENGINE_OK: return STATUS_OK;
     case ENGINE_CANCELLED: return STATUS_CANCELLED;

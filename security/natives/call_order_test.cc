@@ -151,13 +151,28 @@ TEST_F(CallOrder, EmberSig) {
        kSecurity, cinder_error(514)},
       {"doSign after initVerify", [] { return do_sign(sig_after(init_verify)); }, kSecurity,
        cinder_error(514)},
-      // doVerify reports every failure as a false verdict, never as an exception.
+      // doVerify on an object not bound for verifying is a call-order error;
+      // only a signature that does not verify is a plain false verdict.
       {"doVerify after initSign with an empty array",
-       [] { return do_verify(sig_after(init_sign)); }, nullptr, kNoMessage},
+       [] { return do_verify(sig_after(init_sign)); }, kSecurity, cinder_error(514)},
       {"doVerify after initSign with a signature-sized array",
-       [] { return do_verify(sig_after(init_sign), Bytes(64, 1)); }, nullptr, kNoMessage},
+       [] { return do_verify(sig_after(init_sign), Bytes(64, 1)); }, kSecurity,
+       cinder_error(514)},
       {"doVerify before initAlg", [] { return do_verify(tracked_sig(nullptr, public_key())); },
-       nullptr, kNoMessage},
+       kSecurity, cinder_error(514)},
+      {"doVerify after initAlg only", [] { return do_verify(sig_after(nullptr), Bytes(64, 1)); },
+       kSecurity, cinder_error(514)},
+      {"doVerify after a failed initVerify",
+       [] {
+         Handle *sig = tracked_sig(nullptr, nullptr);
+         init_alg(sig);
+         init_verify(sig);
+         javai_take_exception();
+         return do_verify(sig, Bytes(64, 1));
+       },
+       kSecurity, cinder_error(514)},
+      {"doVerify with a wrong signature after initVerify",
+       [] { return do_verify(sig_after(init_verify), Bytes(64, 1)); }, nullptr, kNoMessage},
       {"initSign twice", [] { return init_sign(sig_after(init_sign)); }, kSecurity,
        cinder_error(512)},
       {"initVerify after initSign", [] { return init_verify(sig_after(init_sign)); }, kSecurity,
@@ -172,10 +187,10 @@ TEST_F(CallOrder, EmberSig) {
       {"doVerify twice",
        [] {
          Handle *sig = sig_after(init_verify);
-         do_verify(sig);
-         return do_verify(sig);
+         do_verify(sig, Bytes(64, 1));
+         return do_verify(sig, Bytes(64, 1));
        },
-       nullptr, kNoMessage},
+       kSecurity, cinder_error(514)},
       {"updateSign after finalize",
        [] {
          Handle *sig = sig_after(init_sign);

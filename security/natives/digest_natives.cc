@@ -140,15 +140,21 @@ void SHA1_nativeUpdateBytes(Handle *self, Handle *data, int32_t offset, int32_t 
   sha1_update(state, byte_array_data(data), (uint32_t)offset, (uint32_t)length);
 }
 
+// The digest goes straight into the result array, so no copy of it is left
+// in a buffer of ours; without an array the state is still restarted, as
+// after any digest.
 Handle *SHA1_nativeDigest(Handle *self) {
   Sha1State *state = live_sha1_state(self);
   if (state == nullptr) {
     return nullptr;
   }
-  uint8_t digest[SHA1_DIGEST_LENGTH];
-  sha1_final(state, digest);
-  Handle *result = new_byte_array_result(digest, sizeof(digest));
-  cinder_wipe(digest, sizeof(digest));
+  Handle *result = ArrayAlloc(JAVA_T_BYTE, SHA1_DIGEST_LENGTH);
+  if (result == nullptr) {
+    sha1_init(state);
+    raise_out_of_memory();
+    return nullptr;
+  }
+  sha1_final(state, byte_array_data(result));
   return result;
 }
 

@@ -5,14 +5,10 @@
 
 const char kEmberDigestSource[] = ".\\native\\ember\\src\\EmberDigest";
 
-bool check_status_at(Status status, const char *source, int line) {
-  if (status == STATUS_OK) {
-    return true;
-  }
+void post_status_at(Status status, const char *source, int line) {
   char message[256];
   snprintf(message, sizeof(message), "%s(%d): CINDER error %d", source, line, (int)status);
   SignalError(EE(), "java/security/SignatureException", message);
-  return false;
 }
 
 void raise_security_error(Status status) {
@@ -29,21 +25,12 @@ void raise_index_out_of_bounds() {
   SignalError(nullptr, "java/lang/IndexOutOfBoundsException", nullptr);
 }
 
-bool byte_range_is_valid(const Handle *array, int32_t offset, int32_t length) {
+void post_bad_byte_range(const Handle *array) {
   if (array == nullptr) {
     raise_null_pointer();
-    return false;
-  }
-  // As unsigned values a negative offset or length is larger than any array;
-  // comparing the length with the room left avoids the sum.
-  const uint32_t n = array_length(array);
-  const uint32_t start = (uint32_t)offset;
-  const uint32_t count = (uint32_t)length;
-  if (start > n || count > n - start) {
+  } else {
     raise_index_out_of_bounds();
-    return false;
   }
-  return true;
 }
 
 Handle *new_byte_array_result(const uint8_t *bytes, uint32_t len) {

@@ -96,6 +96,17 @@ Handle *EmberSig_doSign(Handle *self, int32_t maximum) {
   return result;
 }
 
+// Whether verify_final refused the object itself rather than the signature:
+// no live object (before initAlg, after doVerify or finalize), no algorithm
+// chosen, or an object not bound for verifying (initSign, a failed init).
+bool is_call_order_status(Status status) {
+  return status == STATUS_NOT_INITIALIZED || status == STATUS_NO_ALGORITHM ||
+         status == STATUS_BAD_ALGORITHM_OBJECT || status == STATUS_WRONG_OPERATION;
+}
+
+// A signature that does not verify is a false verdict without an exception;
+// a call out of order is the caller's fault and is reported as
+// STATUS_NOT_INITIALIZED, whichever check caught it.
 int32_t EmberSig_doVerify(Handle *self, Handle *signature) {
   if (signature == nullptr) {
     raise_null_pointer();
@@ -105,6 +116,10 @@ int32_t EmberSig_doVerify(Handle *self, Handle *signature) {
                                      byte_array_data(signature), array_length(signature),
                                      nullptr, nullptr);
   release_sig_objects(self);
+  if (is_call_order_status(status)) {
+    raise_security_error(STATUS_NOT_INITIALIZED);
+    return 0;
+  }
   return status == STATUS_OK ? 1 : 0;
 }
 

@@ -8,10 +8,18 @@ import java.util.function.Function;
  * results.
  */
 public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
-    /** The native digest state (field at offset 8 of the native layout). */
+    /** Where the release finds the native digest state. */
     static final class State {
         long digest;
     }
+
+    /**
+     * The native digest state (field at offset 8 of the native layout). The natives use this
+     * copy, which the bridge reads straight from the object on every call; the state holder
+     * gets its own copy for the release once the constructing native has run. Only the
+     * constructing and finalizing natives change the pointer.
+     */
+    long digest;
 
     EmberDigest(Function<State, EmberDigest> carrier) {
         super(new State(), carrier);
@@ -19,6 +27,18 @@ public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
 
     EmberDigest(State state) {
         super(state);
+        digest = state.digest;
+    }
+
+    /** Runs the constructing native {@code init} and hands what it made to the release. */
+    final void constructDigest(Runnable init) {
+        construct(() -> {
+            try {
+                init.run();
+            } finally {
+                state.digest = digest;
+            }
+        });
     }
 
     static native void initIDs();
@@ -54,6 +74,20 @@ public abstract class EmberDigest extends NativeObject<EmberDigest.State> {
     /** Returns the digest of everything added since the last digest or reset, and resets. */
     public synchronized byte[] digest() {
         checkOpen();
+        return nativeDigest();
+    }
+
+    /**
+     * Adds {@code length} octets of {@code data} from {@code offset}, then returns the digest
+     * of everything added since the last digest or reset, and resets: update and digest in
+     * one step, with the object's lock taken once.
+     */
+    public synchronized byte[] digest(byte[] data, int offset, int length) {
+        checkOpen();
+        Guard.checkRange(data, offset, length);
+        if (length > 0) {
+            nativeUpdateBytes(data, offset, length);
+        }
         return nativeDigest();
     }
 

@@ -4,7 +4,7 @@ package quill.security.ember;
 public final class MD5 extends EmberDigest {
     public MD5() {
         super(MD5::new);
-        construct(this::nativeConstructor);
+        constructDigest(this::nativeConstructor);
     }
 
     private MD5(State state) {

@@ -48,8 +48,11 @@ abstract class NativeObject<S> implements AutoCloseable {
         }
     }
 
-    /** Throws IllegalStateException once the object is closed. */
-    final synchronized void checkOpen() {
+    /**
+     * Throws IllegalStateException once the object is closed. Called with the object's lock
+     * held, by the methods that then reach the native state.
+     */
+    final void checkOpen() {
         if (closed) {
             throw new IllegalStateException(getClass().getSimpleName() + " is closed");
         }

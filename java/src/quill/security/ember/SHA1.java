@@ -4,7 +4,7 @@ package quill.security.ember;
 public final class SHA1 extends EmberDigest {
     public SHA1() {
         super(SHA1::new);
-        construct(this::nativeConstructor);
+        constructDigest(this::nativeConstructor);
     }
 
     private SHA1(State state) {

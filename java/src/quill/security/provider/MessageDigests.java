@@ -1,6 +1,8 @@
 package quill.security.provider;
 
 import java.security.MessageDigestSpi;
+import java.util.Arrays;
+import java.util.Objects;
 import java.util.function.Supplier;
 import quill.security.ember.EmberDigest;
 import quill.security.ember.MD5;
@@ -22,8 +24,18 @@ final class MessageDigests {
         }
     }
 
+    /**
+     * Short updates are gathered in a buffer and handed to the native digest with the next
+     * longer update or with the digest itself, so that a message fed in small pieces or single
+     * octets costs one native call instead of one per piece. The buffer holds message octets,
+     * which may be secret (a MAC key, a password): it is wiped once handed over.
+     */
     abstract static class Base extends MessageDigestSpi {
+        private static final int GATHERED = 256;
+
         private final EmberDigest digest;
+        private final byte[] gathered = new byte[GATHERED];
+        private int gatheredLength;
 
         Base(Supplier<EmberDigest> factory) {
             digest = factory.get();
@@ -31,27 +43,57 @@ final class MessageDigests {
 
         @Override
         protected void engineUpdate(byte input) {
-            digest.update(input);
+            if (gatheredLength == GATHERED) {
+                handOver();
+            }
+            gathered[gatheredLength++] = input;
         }
 
         @Override
         protected void engineUpdate(byte[] input, int offset, int length) {
+            Objects.checkFromIndexSize(offset, length, input.length);
+            if (length <= GATHERED - gatheredLength) {
+                System.arraycopy(input, offset, gathered, gatheredLength, length);
+                gatheredLength += length;
+                return;
+            }
+            handOver();
             digest.update(input, offset, length);
         }
 
         @Override
         protected byte[] engineDigest() {
-            return digest.digest();
+            try {
+                return digest.digest(gathered, 0, gatheredLength);
+            } finally {
+                discardGathered();
+            }
         }
 
         @Override
         protected void engineReset() {
+            discardGathered();
             digest.reset();
         }
 
         @Override
         protected int engineGetDigestLength() {
             return digest.getDigestLength();
+        }
+
+        private void handOver() {
+            if (gatheredLength > 0) {
+                try {
+                    digest.update(gathered, 0, gatheredLength);
+                } finally {
+                    discardGathered();
+                }
+            }
+        }
+
+        private void discardGathered() {
+            Arrays.fill(gathered, 0, gatheredLength, (byte) 0);
+            gatheredLength = 0;
         }
     }
 }

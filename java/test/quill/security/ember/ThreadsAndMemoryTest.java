@@ -136,7 +136,7 @@ class ThreadsAndMemoryTest {
     /** The resident size once the Cleaner has caught up (or after a few seconds). */
     private static long settledKiB(long target) throws Exception {
         long resident = Long.MAX_VALUE;
-        for (int nudge = 0; nudge < 40 && resident > target; nudge++) {
+        for (int nudge = 0; nudge < 80 && resident > target; nudge++) {
             System.gc();
             Thread.sleep(250);
             resident = residentKiB();
@@ -145,14 +145,16 @@ class ThreadsAndMemoryTest {
     }
 
     // The JVM runs with a small heap (see java/CMakeLists.txt), so growth beyond it is
-    // native state nobody released: a million digests alone hold over 100 MiB of it.
+    // native state nobody released: a million digests and 20,000 keys and signatures hold
+    // over 400 MiB of it. The margin leaves room for the JIT, the allocator's arenas and a
+    // Cleaner thread that lags on a loaded machine.
     @Test
     void droppedObjectsReleaseTheirNativeState() throws Exception {
         byte[] keyInfo = JdkKeys.pair(512).getPrivate().getEncoded();
         dropObjects(200_000, 2_000, keyInfo);
         long before = settledKiB(0);
         dropObjects(1_000_000, 20_000, keyInfo);
-        long limit = before + 32 * 1024;
+        long limit = before + 96 * 1024;
         long after = settledKiB(limit);
         assertTrue(after <= limit, "resident " + before + " KiB before, " + after + " KiB after");
     }

@@ -44,9 +44,11 @@ class CrossCheckTest {
         MessageDigest sun = MessageDigest.getInstance(algorithm, "SUN");
         for (int length : MESSAGE_LENGTHS) {
             byte[] data = TestKeys.bytes(random, length);
-            // Uneven pieces, single bytes among them, through one reused object.
+            // Uneven pieces, single bytes among them, some shorter and some longer than what
+            // the provider gathers before a native call, through one reused object.
             for (int at = 0; at < length; ) {
-                int piece = Math.min(length - at, random.nextInt(3) == 0 ? 1 : random.nextInt(200));
+                int piece = Math.min(length - at,
+                        random.nextInt(3) == 0 ? 1 : random.nextInt(random.nextBoolean() ? 200 : 700));
                 if (piece == 1) {
                     ours.update(data[at]);
                 } else {
