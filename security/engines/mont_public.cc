@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "security/engines/cpu_features.h"
-#include "security/engines/mont.h"
+#include "security/engines/bigint.h"
 #include "security/engines/mont_kernels.h"
 #include "security/engines/mont_walk.h"
 #include "security/framework/memory.h"
@@ -51,29 +51,20 @@ bool limbs_below(const Limb *x, const Limb *m, int32_t n) {
 
 }  // namespace
 
-BnStatus mont_public_load(const BigInt *n, const BigInt *e, MontPublicKey *key) {
+BnStatus mont_public_load(const uint8_t *n, uint32_t n_len, uint64_t e, MontPublicKey *key) {
   memset(key, 0, sizeof(*key));
-  uint32_t mu32 = 0;
-  key->unusable = bigint_mont_constant(n, &mu32);
-  if (key->unusable == BN_OK && bigint_bit_length(n) < 2) {
-    key->unusable = BN_NOT_REDUCED;  // n = 1: no input is below it
-  }
-  key->e_bits = bigint_bit_length(e);
-  if (key->e_bits > 64) {
-    return BN_TOO_LONG;
-  }
-  for (int32_t bit = key->e_bits - 1; bit >= 0; bit--) {
-    int value;
-    bigint_get_bit(bit, e, &value);
-    key->e = (key->e << 1) | static_cast<uint64_t>(value);
-  }
-  if (key->unusable != BN_OK) {
+  key->e = e;
+  key->modulus_bits = static_cast<int32_t>(octets_bit_length(n, n_len));
+  if (key->modulus_bits == 0 || (n[n_len - 1] & 1) == 0) {
+    key->unusable = BN_BAD_MODULUS;
     return BN_OK;
   }
-  key->limbs = limbs_for_words<Limb>(n->length);
-  key->modulus_bits = bigint_bit_length(n);
+  if (key->modulus_bits < 2) {
+    key->unusable = BN_NOT_REDUCED;  // n = 1: no input is below it
+    return BN_OK;
+  }
+  key->limbs = (key->modulus_bits + kLimbBits<Limb> - 1) / kLimbBits<Limb>;
   key->adx = kHaveLimbs64 && cpu_has_adx();
-  key->mu = widen_constant<Limb>(n, mu32);
   key->storage_size = storage_limbs(key->limbs) * sizeof(Limb);
   key->storage = cinder_alloc(key->storage_size);
   if (key->storage == nullptr) {
@@ -81,7 +72,8 @@ BnStatus mont_public_load(const BigInt *n, const BigInt *e, MontPublicKey *key) 
     return BN_NO_MEMORY;
   }
   const PublicLimbs l = split_storage(key);
-  load_limbs(n, key->limbs, l.m);
+  load_octets(n, n_len, key->limbs, l.m);
+  key->mu = secret_mont_mu(l.m[0]);
   // R mod n by doubling, then R^2 mod n by one long division: cheaper than
   // squaring up from R when the key is loaded for each signature checked.
   mont_one(l.m, key->limbs, key->modulus_bits, l.acc, l.scratch);
@@ -112,7 +104,7 @@ BnStatus mont_public_block(MontPublicKey *key, const uint8_t *in, uint32_t k, ui
     // base*R mod n as the product of base and R^2; then left to right over e.
     mont_mul_limbs(l.base, l.rr, mod, l.acc, l.scratch);
     memcpy(l.base, l.acc, static_cast<size_t>(n) * sizeof(Limb));
-    for (int32_t bit = key->e_bits - 2; bit >= 0; bit--) {
+    for (int bit = 62 - __builtin_clzll(key->e); bit >= 0; bit--) {
       if (cancel_check_yields(cancel)) {
         return ENGINE_CANCELLED;
       }

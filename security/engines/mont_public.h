@@ -18,16 +18,16 @@ struct MontPublicKey {
   int32_t limbs;
   int32_t modulus_bits;
   uint64_t e;
-  int32_t e_bits;
   BnStatus unusable;    // BN_BAD_MODULUS (even n) or BN_NOT_REDUCED (n < 2), else BN_OK
   bool adx;
   uint64_t mu;
 };
 
-// mont_public_load: prepares |key| from n and e (e of at most 64 bits).
-// An even n or n < 2 loads, and every block then fails with the status
-// bigint_mod_exp gives. BN_NO_MEMORY when memory runs out.
-BnStatus mont_public_load(const BigInt *n, const BigInt *e, MontPublicKey *key);
+// mont_public_load: prepares |key| from the |n_len| big-endian octets of n
+// (at most 2048 significant bits) and e. An even n or n < 2 loads, and every
+// block then fails with the status bigint_mod_exp gives. BN_NO_MEMORY when
+// memory runs out.
+BnStatus mont_public_load(const uint8_t *n, uint32_t n_len, uint64_t e, MontPublicKey *key);
 
 // mont_public_block: the |k| octets at |out| = x^e mod n for the |k|
 // big-endian octets x at |in|; BN_NOT_REDUCED when x >= n, ENGINE_CANCELLED

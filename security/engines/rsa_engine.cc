@@ -44,8 +44,8 @@ EngineStatus load_integer(const Item &item, BigInt *out) {
 }
 
 // k from the loaded modulus, and the k-octet buffer.
-EngineStatus start_blocks(const BigInt *n, BlockBuffer *blocks) {
-  blocks->block_length = static_cast<uint32_t>((bigint_bit_length(n) + 7) / 8);
+EngineStatus start_blocks(uint32_t modulus_bits, BlockBuffer *blocks) {
+  blocks->block_length = (modulus_bits + 7) / 8;
   blocks->buffered = 0;
   blocks->block = static_cast<uint8_t *>(cinder_alloc(blocks->block_length));
   return blocks->block == nullptr ? ENGINE_NO_MEMORY : ENGINE_OK;
@@ -172,26 +172,20 @@ EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr
                          const CancelCheck *) {
   RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
   const RsaPublicValue *key = static_cast<const RsaPublicValue *>(key_value);
-  BigInt n, e;
-  bigint_init(&n);
-  bigint_init(&e);
-  EngineStatus status;
-  if ((status = load_integer(key->modulus, &n)) != ENGINE_OK ||
-      (status = load_integer(key->public_exponent, &e)) != ENGINE_OK) {
-    goto done;
+  const Item &e = key->public_exponent;
+  if (octets_bit_length(e.data, e.len) > kRsaMaxPublicExponentBits) {
+    return ENGINE_EXPONENT_TOO_LONG;
   }
-  if (bigint_bit_length(&e) > kRsaMaxPublicExponentBits) {
-    status = ENGINE_EXPONENT_TOO_LONG;
-    goto done;
+  uint64_t exponent = 0;
+  for (uint32_t i = 0; i < e.len; i++) {
+    exponent = (exponent << 8) | e.data[i];  // leading zero octets shift out
   }
-  if ((status = bn_status_to_engine(mont_public_load(&n, &e, &c->key))) != ENGINE_OK) {
-    goto done;
+  EngineStatus status =
+      bn_status_to_engine(mont_public_load(key->modulus.data, key->modulus.len, exponent, &c->key));
+  if (status != ENGINE_OK) {
+    return status;
   }
-  status = start_blocks(&n, &c->blocks);
-done:
-  bigint_free(&n);
-  bigint_free(&e);
-  return status;
+  return start_blocks(octets_bit_length(key->modulus.data, key->modulus.len), &c->blocks);
 }
 
 EngineStatus public_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
@@ -232,7 +226,7 @@ EngineStatus private_init(void *ctx, const void *key_value, const void *, uintpt
       return status;
     }
   }
-  return start_blocks(&c->key[KEY_N], &c->blocks);
+  return start_blocks(static_cast<uint32_t>(bigint_bit_length(&c->key[KEY_N])), &c->blocks);
 }
 
 EngineStatus private_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
