@@ -3,6 +3,7 @@ target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bigint.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_exp.cc
+  ${CMAKE_CURRENT_LIST_DIR}/mont_public.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_crt.cc
   ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_ifma.cc

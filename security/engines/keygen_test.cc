@@ -11,6 +11,7 @@
 #include "security/codec/codec_test_util.h"
 #include "security/engines/keygen_test_util.h"
 #include "security/engines/prime.h"
+#include "security/framework/allocation_failure_testing.h"
 #include "security/framework/info_classes.h"
 
 namespace {
@@ -136,29 +137,15 @@ TEST(RsaKeyPairGenerator, ResultShape) {
 
 TEST(RsaKeyPairGenerator, EveryAllocationFailure) {
   Octets e = hex("010001");
-  long last_calls = 0;
-  for (long n = 1;; n++) {
-    SCOPED_TRACE(n);
-    const long live = cinder_testing_live_blocks();
-    EngineStatus status;
-    {
-      cinder_testing_reset_counters();
-      cinder_testing_fail_allocation(n);
-      KeyGenRun run(256, e);
-      status = run.init_status == ENGINE_OK ? run.generate(5) : run.init_status;
-    }
-    const bool failed = cinder_testing_allocation_failed();
-    cinder_testing_fail_allocation(0);
-    EXPECT_EQ(cinder_testing_live_blocks(), live);
-    EXPECT_EQ(cinder_testing_unwiped_releases(), 0);
-    if (!failed) {
-      EXPECT_EQ(status, ENGINE_OK);
-      break;
-    }
-    EXPECT_EQ(status, ENGINE_NO_MEMORY);
-    last_calls = n;
-  }
-  EXPECT_GT(last_calls, 10);
+  EngineStatus status = ENGINE_OK;
+  const long allocations = run_allocation_failure_loop(
+      [&] {
+        KeyGenRun run(256, e);
+        status = run.init_status == ENGINE_OK ? run.generate(5) : run.init_status;
+        return status == ENGINE_OK;
+      },
+      [&] { EXPECT_EQ(status, ENGINE_NO_MEMORY); });
+  EXPECT_GT(allocations, 10);
 }
 
 TEST(RsaKeyPairGenerator, CancelStopsTheSearch) {

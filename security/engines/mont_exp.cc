@@ -26,6 +26,8 @@ int32_t window_value(const BigInt *e, int32_t top, int width) {
 }
 
 
+constexpr int kMaxWindowBits = 4;
+
 // The window width for an exponent of |bits| bits.
 int window_bits(int32_t bits) {
   if (bits <= 3) {
@@ -37,42 +39,19 @@ int window_bits(int32_t bits) {
   if (bits <= 63) {
     return 3;
   }
-  return 4;
+  return kMaxWindowBits;
 }
 
-// The window table: entry v holds base^v in Montgomery form once present[v]
-// is set; entries are allocated when they are first computed.
+// The window table over storage the caller owns: entry v holds base^v in
+// Montgomery form once present[v] is set.
 template <typename Limb>
 struct ExpTable {
-  int32_t *present = nullptr;
-  Limb **entries = nullptr;
+  int32_t present[1 << kMaxWindowBits] = {};
+  Limb *storage = nullptr;
   int32_t size = 0;
   int32_t limbs = 0;
 
-  BnStatus create(int32_t entry_count, int32_t entry_limbs) {
-    present = static_cast<int32_t *>(cinder_alloc(entry_count * sizeof(int32_t)));
-    if (present == nullptr) {
-      return BN_NO_MEMORY;
-    }
-    size = entry_count;
-    limbs = entry_limbs;
-    memset(present, 0, static_cast<size_t>(size) * sizeof(int32_t));
-    entries = static_cast<Limb **>(cinder_alloc(entry_count * sizeof(Limb *)));
-    if (entries == nullptr) {
-      return BN_NO_MEMORY;
-    }
-    for (int32_t v = 0; v < size; v++) {
-      entries[v] = nullptr;
-    }
-    return BN_OK;
-  }
-  // The storage of entry v, allocated on first use; null when memory is out.
-  Limb *slot(int32_t v) {
-    if (entries[v] == nullptr) {
-      entries[v] = static_cast<Limb *>(cinder_alloc(static_cast<size_t>(limbs) * sizeof(Limb)));
-    }
-    return entries[v];
-  }
+  Limb *entry(int32_t v) { return storage + static_cast<size_t>(v) * limbs; }
   uint32_t built_mask() const {
     uint32_t mask = 0;
     for (int32_t v = 0; v < size; v++) {
@@ -80,34 +59,14 @@ struct ExpTable {
     }
     return mask;
   }
-  void release() {
-    if (entries != nullptr) {
-      for (int32_t v = 0; v < size; v++) {
-        if (entries[v] != nullptr) {
-          cinder_wipe_free(entries[v], static_cast<size_t>(limbs) * sizeof(Limb));
-        }
-      }
-      cinder_wipe_free(entries, static_cast<size_t>(size) * sizeof(Limb *));
-    }
-    if (present != nullptr) {
-      cinder_wipe_free(present, static_cast<size_t>(size) * sizeof(int32_t));
-    }
-    present = nullptr;
-    entries = nullptr;
-  }
 };
 
 // entry[target] = entry[x] * entry[y]; marks target present.
 template <typename Limb>
-BnStatus table_product(ExpTable<Limb> &table, int32_t target, int32_t x, int32_t y,
-                       const MontModulus<Limb> &mod, Limb *scratch) {
-  Limb *out = table.slot(target);
-  if (out == nullptr) {
-    return BN_NO_MEMORY;
-  }
-  mont_mul_limbs(table.entries[x], table.entries[y], mod, out, scratch);
+void table_product(ExpTable<Limb> &table, int32_t target, int32_t x, int32_t y,
+                   const MontModulus<Limb> &mod, Limb *scratch) {
+  mont_mul_limbs(table.entry(x), table.entry(y), mod, table.entry(target), scratch);
   table.present[target] = 1;
-  return BN_OK;
 }
 
 int32_t highest_power_of_two(int32_t b) { return 1 << (31 - __builtin_clz(static_cast<uint32_t>(b))); }
@@ -117,10 +76,10 @@ int32_t highest_power_of_two(int32_t b) { return 1 << (31 - __builtin_clz(static
 // the prefixes on the way) until the rest splits. Powers of two are always
 // present, so the walk ends.
 template <typename Limb>
-BnStatus table_make_present(ExpTable<Limb> &table, int32_t v, const MontModulus<Limb> &mod,
-                            Limb *scratch) {
+void table_make_present(ExpTable<Limb> &table, int32_t v, const MontModulus<Limb> &mod,
+                        Limb *scratch) {
   if (table.present[v]) {
-    return BN_OK;
+    return;
   }
   table.present[v] = 1;
   int32_t b = v;
@@ -129,21 +88,17 @@ BnStatus table_make_present(ExpTable<Limb> &table, int32_t v, const MontModulus<
   for (;;) {
     for (int32_t i = 1; i <= b / 2; i++) {
       if (table.present[i] && table.present[b - i]) {
-        if (b == v) {
-          return table_product(table, v, i, b - i, mod, scratch);
+        if (b != v) {
+          table_product(table, b, i, b - i, mod, scratch);
+          table_product(table, v, b, prefix, mod, scratch);
+        } else {
+          table_product(table, v, i, b - i, mod, scratch);
         }
-        BnStatus status = table_product(table, b, i, b - i, mod, scratch);
-        if (status != BN_OK) {
-          return status;
-        }
-        return table_product(table, v, b, prefix, mod, scratch);
+        return;
       }
     }
     if (b != v && !table.present[prefix + t]) {
-      BnStatus status = table_product(table, prefix + t, t, prefix, mod, scratch);
-      if (status != BN_OK) {
-        return status;
-      }
+      table_product(table, prefix + t, t, prefix, mod, scratch);
     }
     prefix += t;
     b -= t;
@@ -163,60 +118,45 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
     return status;
   }
   const int32_t n = limbs_for_words<Limb>(m->length);
-  const int32_t r_words = n * LimbTraits<Limb>::kWords;
   const int32_t bits = bigint_bit_length(e);
   const int w = window_bits(bits);
 
   ExpTable<Limb> table;
+  table.size = 1 << w;
+  table.limbs = n;
   LimbBlock<Limb> work;
   Limb *lm, *acc, *scratch;
-  // The modulus, the accumulator and scratch for the kernels and the
-  // conversion (3 * n + 1 limbs).
-  if ((status = work.allocate(static_cast<size_t>(2 * n + kernel_scratch_limbs(n) + n))) !=
-          BN_OK ||
-      (status = table.create(1 << w, n)) != BN_OK) {
+  // The modulus, the accumulator, scratch for the kernels and the conversion
+  // (3 * n + 2 limbs) and the table, in one allocation.
+  if ((status = work.allocate(static_cast<size_t>(2 * n + kernel_scratch_limbs(n) + n +
+                                                  table.size * n))) != BN_OK) {
     goto done;
   }
   lm = work.limbs;
   acc = lm + n;
   scratch = acc + n;
+  table.storage = scratch + kernel_scratch_limbs(n) + n;
   load_limbs(m, n, lm);
   {
     const MontModulus<Limb> mod =
         make_modulus<Limb>(lm, n, widen_constant<Limb>(m, mu32), adx);
-    // Entry 1 by conversion (a long division), entry 0 = R mod m by doubling
-    // 2^(bits of m - 1) up to R, the powers of two by squaring.
-    Limb *entry1 = table.slot(1);
-    Limb *entry0 = table.slot(0);
-    if (entry0 == nullptr || entry1 == nullptr) {
-      status = BN_NO_MEMORY;
-      goto done;
-    }
     if (bigint_compare(base, m) >= 0 || bigint_bit_length(m) < 2) {
       status = BN_NOT_REDUCED;  // m = 1: 1 is not below it
       goto done;
     }
+    // Entry 1 by conversion (a long division), entry 0 = R mod m by doubling,
+    // the powers of two by squaring.
     load_limbs(base, n, acc);
-    mod_shifted_limbs(acc, lm, n, entry1, scratch, scratch + 2 * n + 1);
+    mod_shifted_limbs(acc, lm, n, table.entry(1), scratch, scratch + 2 * n + 1);
     table.present[1] = 1;
-    const int32_t m_bits = bigint_bit_length(m);
-    memset(entry0, 0, static_cast<size_t>(n) * sizeof(Limb));
-    entry0[(m_bits - 1) / kLimbBits<Limb>] = static_cast<Limb>(1) << ((m_bits - 1) % kLimbBits<Limb>);
-    for (int32_t bit = m_bits - 1; bit < 32 * r_words; bit++) {
-      mod_add_limbs(entry0, entry0, lm, n, entry0, scratch);
-    }
+    mont_one(lm, n, bigint_bit_length(m), table.entry(0), scratch);
     table.present[0] = 1;
     if (cancel_check_yields(cancel)) {
       status = ENGINE_CANCELLED;
       goto done;
     }
     for (int j = 1; j < w; j++) {
-      Limb *slot = table.slot(1 << j);
-      if (slot == nullptr) {
-        status = BN_NO_MEMORY;
-        goto done;
-      }
-      mont_square_limbs(table.entries[1 << (j - 1)], mod, slot, scratch);
+      mont_square_limbs(table.entry(1 << (j - 1)), mod, table.entry(1 << j), scratch);
       table.present[1 << j] = 1;
     }
 
@@ -225,10 +165,8 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
     int width = pos + 1 < w ? pos + 1 : w;
     int32_t v = window_value(e, pos, width);
     pos -= width;
-    if ((status = table_make_present(table, v, mod, scratch)) != BN_OK) {
-      goto done;
-    }
-    memcpy(acc, table.entries[v], static_cast<size_t>(n) * sizeof(Limb));
+    table_make_present(table, v, mod, scratch);
+    memcpy(acc, table.entry(v), static_cast<size_t>(n) * sizeof(Limb));
     while (pos >= 0) {
       if (cancel_check_yields(cancel)) {
         status = ENGINE_CANCELLED;
@@ -241,10 +179,8 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
       v = window_value(e, pos, width);
       pos -= width;
       if (v != 0) {
-        if ((status = table_make_present(table, v, mod, scratch)) != BN_OK) {
-          goto done;
-        }
-        mont_mul_limbs(table.entries[v], acc, mod, acc, scratch);
+        table_make_present(table, v, mod, scratch);
+        mont_mul_limbs(table.entry(v), acc, mod, acc, scratch);
       }
     }
     // Out of Montgomery form: the product with 1.
@@ -256,10 +192,9 @@ BnStatus mod_exp_limbs(const BigInt *base, const BigInt *e, const BigInt *m, Big
   }
 
 done:
-  if (built_entries != nullptr && table.present != nullptr) {
+  if (built_entries != nullptr) {
     *built_entries = table.built_mask();
   }
-  table.release();
   work.release();
   return status;
 }

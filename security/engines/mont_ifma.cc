@@ -40,19 +40,26 @@ KIT_IFMA_INLINE void load_vectors(const uint64_t *x, __m256i *v) {
   }
 }
 
-// One step of the product for limb b_i of b.
+// One step of the product for limb b_i of b. Lane 0 is the path from one
+// step to the next (u, the shift, the next u), so its own products are made
+// into zero, off that path, and joined by plain additions; the sums are the
+// same, as every lane adds modulo 2^64.
 template <int kVectors>
 KIT_IFMA_INLINE void product_step(Accumulator<kVectors> &t, const __m256i *a, const __m256i *m,
                                   __m256i k0, uint64_t b_i) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i b = _mm256_set1_epi64x(static_cast<long long>(b_i));
-  #pragma GCC unroll 5
-  for (int j = 0; j < kVectors; j++) {
-    t.lane[j] = _mm256_madd52lo_epu64(t.lane[j], a[j], b);
-  }
+  const __m256i low0 = _mm256_madd52lo_epu64(zero, a[0], b);
+  const __m256i high0 = _mm256_madd52hi_epu64(zero, a[0], b);
+  t.lane[0] = _mm256_add_epi64(t.lane[0], low0);
   // u = lane0 * k0 mod 2^52, in every lane.
   __m256i u = _mm256_madd52lo_epu64(zero, t.lane[0], k0);
   u = _mm256_broadcastq_epi64(_mm256_castsi256_si128(u));
+  #pragma GCC unroll 5
+  for (int j = 1; j < kVectors; j++) {
+    t.lane[j] = _mm256_madd52lo_epu64(t.lane[j], a[j], b);
+  }
+  const __m256i high0_sum = _mm256_madd52hi_epu64(high0, m[0], u);
   #pragma GCC unroll 5
   for (int j = 0; j < kVectors; j++) {
     t.lane[j] = _mm256_madd52lo_epu64(t.lane[j], m[j], u);
@@ -65,12 +72,13 @@ KIT_IFMA_INLINE void product_step(Accumulator<kVectors> &t, const __m256i *a, co
   }
   t.lane[kVectors - 1] = _mm256_alignr_epi64(zero, t.lane[kVectors - 1], 1);
   t.lane[0] = _mm256_mask_add_epi64(t.lane[0], 1, t.lane[0], carry);
+  t.lane[0] = _mm256_add_epi64(t.lane[0], high0_sum);
   #pragma GCC unroll 5
-  for (int j = 0; j < kVectors; j++) {
+  for (int j = 1; j < kVectors; j++) {
     t.lane[j] = _mm256_madd52hi_epu64(t.lane[j], a[j], b);
   }
   #pragma GCC unroll 5
-  for (int j = 0; j < kVectors; j++) {
+  for (int j = 1; j < kVectors; j++) {
     t.lane[j] = _mm256_madd52hi_epu64(t.lane[j], m[j], u);
   }
 }

@@ -12,6 +12,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
 #include "security/engines/bigint.h"
 #include "security/framework/memory.h"
 
@@ -57,20 +61,49 @@ struct MontModulus {
   SquareKernel<Limb> square;
 };
 
+// *r = a - b - borrow for a borrow of 0 or 1; returns the borrow out. On x86
+// the intrinsics keep a chain of these in the carry flag (sbb) rather than
+// in a register shifted out of a double-width difference.
+template <typename Limb>
+__attribute__((always_inline)) inline Limb sub_borrow(Limb a, Limb b, Limb borrow, Limb *r) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(Limb) == sizeof(unsigned long long)) {
+    unsigned long long out;
+    const unsigned char borrow_out =
+        _subborrow_u64(static_cast<unsigned char>(borrow), a, b, &out);
+    *r = out;
+    return borrow_out;
+  } else
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (sizeof(Limb) == sizeof(unsigned int)) {
+    unsigned int out;
+    const unsigned char borrow_out = _subborrow_u32(static_cast<unsigned char>(borrow), a, b, &out);
+    *r = out;
+    return borrow_out;
+  } else
+#endif
+  {
+    using Wide = typename LimbTraits<Limb>::Wide;
+    const Wide d = static_cast<Wide>(a) - b - borrow;
+    *r = static_cast<Limb>(d);
+    return static_cast<Limb>(d >> (2 * kLimbBits<Limb> - 1));
+  }
+}
+
 // r = t - m when t >= m, else t, for t of limbs + 1 limbs below 2m. The choice
 // is made with a mask so that it does not branch on the (secret) value.
 template <typename Limb>
 __attribute__((always_inline)) inline void reduce_once(const Limb *t, const Limb *m, int32_t n,
                                                        Limb *r) {
-  using Wide = typename LimbTraits<Limb>::Wide;
   Limb borrow = 0;
+  #pragma GCC unroll 8
   for (int32_t j = 0; j < n; j++) {
-    Wide d = static_cast<Wide>(t[j]) - m[j] - borrow;
-    r[j] = static_cast<Limb>(d);
-    borrow = static_cast<Limb>(d >> (2 * kLimbBits<Limb> - 1));
+    borrow = sub_borrow(t[j], m[j], borrow, &r[j]);
   }
   // Keep t when the subtraction went below zero (t[n] could not pay the borrow).
   const Limb keep_t = static_cast<Limb>(0) - static_cast<Limb>(borrow > t[n]);
+  #pragma GCC unroll 8
   for (int32_t j = 0; j < n; j++) {
     r[j] = (t[j] & keep_t) | (r[j] & ~keep_t);
   }
@@ -237,6 +270,25 @@ inline int limb_leading_zeros(Limb x) {
   }
 }
 
+// *q, *rest = (hi * B + lo) / d and its remainder, for hi < d (so that the
+// quotient fits a limb); on x86-64 one divq, not a 128-bit library division.
+template <typename Limb>
+inline void divide_2by1(Limb hi, Limb lo, Limb d, Limb *q, Limb *rest) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
+    uint64_t quotient, remainder;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    *q = quotient;
+    *rest = remainder;
+    return;
+  }
+#endif
+  using Wide = typename LimbTraits<Limb>::Wide;
+  const Wide top = (static_cast<Wide>(hi) << kLimbBits<Limb>) | lo;
+  *q = static_cast<Limb>(top / d);
+  *rest = static_cast<Limb>(top % d);
+}
+
 // r = x * B^n mod m (B = 2^(limb bits)), the conversion of x into Montgomery
 // form, for x < m, both of n limbs and m's top limb nonzero: Knuth's
 // algorithm D (TAOCP vol. 2, 4.3.1) on limbs. Its time follows the values:
@@ -255,32 +307,36 @@ void mod_shifted_limbs(const Limb *x, const Limb *m, int32_t n, Limb *r, Limb *u
   for (int32_t i = n - 1; i >= 0; i--) {
     u[n + i] = static_cast<Limb>(x[i] << s) | (s != 0 && i > 0 ? x[i - 1] >> (kBits - s) : 0);
   }
+  const Limb top_v = v[n - 1];
   for (int32_t j = n; j >= 0; j--) {
-    // Estimate the quotient limb from the top two limbs, then correct it by
-    // the next one (at most two steps too large).
-    const Wide top = (static_cast<Wide>(u[j + n]) << kBits) | u[j + n - 1];
-    Wide q = top / v[n - 1];
-    Wide rest = top % v[n - 1];
-    while ((q >> kBits) != 0 ||
-           (n >= 2 && q * v[n - 2] > ((rest << kBits) | u[j + n - 2]))) {
+    // Estimate the quotient limb from the top two limbs (u[j + n] <= top_v),
+    // then correct it by the next one (at most two steps too large).
+    Limb q, rest_limb;
+    bool rest_fits = true;  // whether the remainder of the estimate is below B
+    if (u[j + n] >= top_v) {
+      // The estimate B - 1; its remainder u[j + n - 1] + top_v may reach B.
+      q = static_cast<Limb>(~static_cast<Limb>(0));
+      rest_limb = static_cast<Limb>(u[j + n - 1] + top_v);
+      rest_fits = rest_limb >= top_v;
+    } else {
+      divide_2by1(u[j + n], u[j + n - 1], top_v, &q, &rest_limb);
+    }
+    while (rest_fits && n >= 2 &&
+           static_cast<Wide>(q) * v[n - 2] >
+               ((static_cast<Wide>(rest_limb) << kBits) | u[j + n - 2])) {
       q--;
-      rest += v[n - 1];
-      if ((rest >> kBits) != 0) {
-        break;
-      }
+      rest_limb = static_cast<Limb>(rest_limb + top_v);
+      rest_fits = rest_limb >= top_v;
     }
     // u[j .. j + n] -= q * v; add v back once if that went below zero.
     Limb carry = 0, borrow = 0;
     for (int32_t i = 0; i < n; i++) {
-      const Wide p = q * v[i] + carry;
+      const Wide p = static_cast<Wide>(q) * v[i] + carry;
       carry = static_cast<Limb>(p >> kBits);
-      const Wide d = static_cast<Wide>(u[i + j]) - static_cast<Limb>(p) - borrow;
-      u[i + j] = static_cast<Limb>(d);
-      borrow = static_cast<Limb>((d >> kBits) != 0);
+      borrow = sub_borrow(u[i + j], static_cast<Limb>(p), borrow, &u[i + j]);
     }
-    const Wide d = static_cast<Wide>(u[j + n]) - carry - borrow;
-    u[j + n] = static_cast<Limb>(d);
-    if ((d >> kBits) != 0) {
+    const Limb last_borrow = sub_borrow(u[j + n], carry, borrow, &u[j + n]);
+    if (last_borrow != 0) {
       Limb c = 0;
       for (int32_t i = 0; i < n; i++) {
         const Wide sum = static_cast<Wide>(u[i + j]) + v[i] + c;

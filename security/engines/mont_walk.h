@@ -123,26 +123,32 @@ inline void mont_power_of_two(const MontModulus<Limb> &mod, const Limb *one, int
   }
 }
 
+// one = R mod m (1 in Montgomery form) by doubling 2^(bits - 1) up to R, for
+// m of n limbs and |m_bits| bits: no division, so the time depends on those
+// counts only. |t| holds n + 1 limbs.
+template <typename Limb>
+inline void mont_one(const Limb *m, int32_t n, int32_t m_bits, Limb *one, Limb *t) {
+  memset(one, 0, static_cast<size_t>(n) * sizeof(Limb));
+  one[(m_bits - 1) / kLimbBits<Limb>] = static_cast<Limb>(1) << ((m_bits - 1) % kLimbBits<Limb>);
+  for (int32_t bit = m_bits - 1; bit < n * kLimbBits<Limb>; bit++) {
+    mod_add_limbs(one, one, m, n, one, t);
+  }
+}
+
 // The Montgomery constants of a modulus whose value is secret, without a
-// division: *one = R mod m (1 in Montgomery form) by doubling 2^(bits - 1)
-// up to 2^(limb bits * limbs), then rr = R^2 mod m (R in Montgomery form).
+// division: *one = R mod m by mont_one, then rr = R^2 mod m (R in Montgomery
+// form) by squaring.
 // |m_bits| is m's bit length (public); |t| holds 2 * limbs + 2 limbs.
 template <typename Limb>
 inline void secret_mont_constants(const MontModulus<Limb> &mod, int32_t m_bits, Limb *one,
                                   Limb *rr, Limb *t) {
-  const int32_t n = mod.limbs;
-  const int32_t r_bits = n * kLimbBits<Limb>;
-  memset(one, 0, static_cast<size_t>(n) * sizeof(Limb));
-  one[(m_bits - 1) / kLimbBits<Limb>] = static_cast<Limb>(1) << ((m_bits - 1) % kLimbBits<Limb>);
-  for (int32_t bit = m_bits - 1; bit < r_bits; bit++) {
-    mod_add_limbs(one, one, mod.m, n, one, t);
-  }
-  mont_power_of_two(mod, one, r_bits, rr, t);
+  mont_one(mod.m, mod.limbs, m_bits, one, t);
+  mont_power_of_two(mod, one, mod.limbs * kLimbBits<Limb>, rr, t);
 }
 
 // r = x * R mod m (x in Montgomery form) for a secret x of |x_limbs| limbs of
 // any length, from the top down a chunk of limbs at a time: r = r * R + chunk,
-// each step two products and an addition. |rr| = R^2 mod m; |t| holds
+// each step below the top one two products and an addition. |rr| = R^2 mod m; |t| holds
 // 3 * limbs + 2 limbs. The time depends on the limb counts only.
 template <typename Limb>
 inline void secret_to_mont(const Limb *x, int32_t x_limbs, const MontModulus<Limb> &mod,
@@ -159,6 +165,11 @@ inline void secret_to_mont(const Limb *x, int32_t x_limbs, const MontModulus<Lim
     memcpy(chunk, x + from, static_cast<size_t>(count) * sizeof(Limb));
     // chunk < R and rr < m keep the product below m * R, as the kernels need.
     mont_mul_limbs(chunk, rr, mod, chunk, scratch);
+    if (c == chunks - 1) {
+      // r is still 0: the top chunk alone is r.
+      memcpy(r, chunk, static_cast<size_t>(n) * sizeof(Limb));
+      continue;
+    }
     mont_mul_limbs(r, rr, mod, r, scratch);
     mod_add_limbs(r, chunk, mod.m, n, r, scratch);
   }

@@ -6,6 +6,7 @@
 
 #include "security/engines/bigint.h"
 #include "security/engines/mont.h"
+#include "security/engines/mont_public.h"
 #include "security/engines/rsa_engine_private.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
@@ -21,8 +22,7 @@ struct BlockBuffer {
 
 struct RsaPublicContext {
   BlockBuffer blocks;
-  BigInt n;
-  BigInt e;
+  MontPublicKey key;
 };
 
 struct RsaPrivateContext {
@@ -44,8 +44,8 @@ EngineStatus load_integer(const Item &item, BigInt *out) {
 }
 
 // k from the loaded modulus, and the k-octet buffer.
-EngineStatus start_blocks(const BigInt *n, BlockBuffer *blocks) {
-  blocks->block_length = static_cast<uint32_t>((bigint_bit_length(n) + 7) / 8);
+EngineStatus start_blocks(uint32_t modulus_bits, BlockBuffer *blocks) {
+  blocks->block_length = (modulus_bits + 7) / 8;
   blocks->buffered = 0;
   blocks->block = static_cast<uint8_t *>(cinder_alloc(blocks->block_length));
   return blocks->block == nullptr ? ENGINE_NO_MEMORY : ENGINE_OK;
@@ -110,22 +110,10 @@ EngineStatus collect_blocks(BlockBuffer *blocks, BlockOperation operation, void 
   return ENGINE_OK;
 }
 
-// y = x^e mod n; x >= n fails in the exponentiation as not reduced.
+// y = x^e mod n; x >= n fails as not reduced.
 BnStatus public_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                       const CancelCheck *cancel) {
-  RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
-  BigInt x, y;
-  bigint_init(&x);
-  bigint_init(&y);
-  size_t written;
-  BnStatus status;
-  if ((status = bigint_from_octets(in, k, &x)) == BN_OK &&
-      (status = bigint_mod_exp(&x, &c->e, &c->n, &y, cancel)) == BN_OK) {
-    status = bigint_to_octets_fixed(&y, k, k, &written, out);
-  }
-  bigint_free(&x);
-  bigint_free(&y);
-  return status;
+  return mont_public_block(&static_cast<RsaPublicContext *>(ctx)->key, in, k, out, cancel);
 }
 
 // Whether the k octets at |in| are below n: the borrow of in - n taken over
@@ -184,15 +172,20 @@ EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr
                          const CancelCheck *) {
   RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
   const RsaPublicValue *key = static_cast<const RsaPublicValue *>(key_value);
-  EngineStatus status;
-  if ((status = load_integer(key->modulus, &c->n)) != ENGINE_OK ||
-      (status = load_integer(key->public_exponent, &c->e)) != ENGINE_OK) {
-    return status;
-  }
-  if (bigint_bit_length(&c->e) > kRsaMaxPublicExponentBits) {
+  const Item &e = key->public_exponent;
+  if (octets_bit_length(e.data, e.len) > kRsaMaxPublicExponentBits) {
     return ENGINE_EXPONENT_TOO_LONG;
   }
-  return start_blocks(&c->n, &c->blocks);
+  uint64_t exponent = 0;
+  for (uint32_t i = 0; i < e.len; i++) {
+    exponent = (exponent << 8) | e.data[i];  // leading zero octets shift out
+  }
+  EngineStatus status =
+      bn_status_to_engine(mont_public_load(key->modulus.data, key->modulus.len, exponent, &c->key));
+  if (status != ENGINE_OK) {
+    return status;
+  }
+  return start_blocks(octets_bit_length(key->modulus.data, key->modulus.len), &c->blocks);
 }
 
 EngineStatus public_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
@@ -207,8 +200,7 @@ void public_destroy(ContextBlock *block) {
     return;
   }
   release_blocks(&c->blocks);
-  bigint_free(&c->n);
-  bigint_free(&c->e);
+  mont_public_release(&c->key);
 }
 
 void public_attach_destructor(ContextBlock *block) { block->destroy = public_destroy; }
@@ -234,7 +226,7 @@ EngineStatus private_init(void *ctx, const void *key_value, const void *, uintpt
       return status;
     }
   }
-  return start_blocks(&c->key[KEY_N], &c->blocks);
+  return start_blocks(static_cast<uint32_t>(bigint_bit_length(&c->key[KEY_N])), &c->blocks);
 }
 
 EngineStatus private_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
@@ -260,7 +252,7 @@ void private_attach_destructor(ContextBlock *block) { block->destroy = private_d
 
 const CipherEngineOps RsaPublicEngine = {
     public_context_size,       // the 2048-bit limit, sizeof(RsaPublicContext)
-    public_init,               // n, e, k and the block buffer
+    public_init,               // n with R^2 mod n, e, k and the block buffer
     public_update,             // blocks of x^e mod n
     rsa_final,                 // no partial block may remain
     rsa_output_length,         // input rounded up to k

@@ -63,10 +63,12 @@ uint32_t word_inverse(uint32_t a, uint32_t w) {
 }
 
 // inverse (n->length words) = w^-1 mod n as (1 + k * n) / w with k = -n^-1
-// mod w, which makes the division exact and the quotient below n. False when
-// w has no inverse (n with a factor below 2^32: never an RSA key). |t| holds
-// n->length + 1 words.
-bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse, uint32_t *t) {
+// mod w, which makes the division exact and the quotient below n. An exact
+// division by the odd w runs from the low word up, each quotient word the
+// product with w^-1 mod 2^32 (Jebelean's exact division), so it needs no
+// divide instruction. False when w has no inverse (n with a factor below
+// 2^32: never an RSA key).
+bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse) {
   uint32_t n_mod_w = 0;
   if (bigint_mod_word(n, w, &n_mod_w) != BN_OK) {
     return false;
@@ -75,19 +77,23 @@ bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse, uint32_t *
   if (inv == 0) {
     return false;
   }
+  // w^-1 mod 2^32 by Newton's iteration: w is its own inverse modulo 8, and
+  // each step doubles the correct low bits.
+  uint32_t w_inverse = w;
+  for (int bits = 3; bits < 32; bits *= 2) {
+    w_inverse *= 2u - w * w_inverse;
+  }
   const uint64_t k = w - inv;
-  uint64_t carry = 1;
+  uint64_t carry = 1;      // of the product 1 + k * n
+  uint32_t subtrahend = 0; // what the quotient so far takes from the next word
   for (int32_t i = 0; i < n->length; i++) {
     const uint64_t p = k * n->words[i] + carry;
-    t[i] = static_cast<uint32_t>(p);
     carry = p >> 32;
-  }
-  t[n->length] = static_cast<uint32_t>(carry);
-  uint64_t rem = t[n->length];
-  for (int32_t i = n->length - 1; i >= 0; i--) {
-    const uint64_t cur = (rem << 32) | t[i];
-    inverse[i] = static_cast<uint32_t>(cur / w);
-    rem = cur % w;
+    const uint32_t word = static_cast<uint32_t>(p);
+    const uint32_t rest = word - subtrahend;
+    const uint32_t q = rest * w_inverse;
+    inverse[i] = q;
+    subtrahend = static_cast<uint32_t>((static_cast<uint64_t>(q) * w) >> 32) + (word < subtrahend);
   }
   return true;
 }
@@ -98,7 +104,7 @@ struct BlockWork {
   MontModulus<Limb> mod;  // n
   Limb *one, *rr;         // R mod n, R^2 mod n
   Limb *x;                // the input in Montgomery form
-  Limb *unblind;          // r^-1 in Montgomery form
+  Limb *unblind;          // r^-1 * R in Montgomery form: y' to y * R in one product
   Limb *blinded;          // x, then x * r^e mod n without the CRT; plain
   Limb *y;                // a private-key result, plain (y_limbs)
   Limb *check;            // y^e in Montgomery form
@@ -127,7 +133,6 @@ bool unblind_and_check(BlockWork<Limb> &w, const BigInt *e) {
   if (high != 0 || borrow == 0) {
     return false;
   }
-  mont_mul_limbs(w.y, w.rr, w.mod, w.y, w.t);
   mont_mul_limbs(w.y, w.unblind, w.mod, w.y, w.t);
   mont_pow_public(w.y, e, w.mod, w.one, w.check, w.t);
   Limb diff = 0;
@@ -152,7 +157,7 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
   w.y_limbs = crt_limbs_out > n ? crt_limbs_out : n;
   LimbBlock<Limb> block;
   uint32_t *words = static_cast<uint32_t *>(
-      cinder_alloc(static_cast<size_t>(2 * modulus->length + 1) * sizeof(uint32_t)));
+      cinder_alloc(static_cast<size_t>(modulus->length) * sizeof(uint32_t)));
   BnStatus status = words == nullptr ? BN_NO_MEMORY : BN_OK;
   if (status != BN_OK ||
       (status = block.allocate(static_cast<size_t>(11 * n + 2 + w.y_limbs))) != BN_OK) {
@@ -170,19 +175,21 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
     w.y = w.t + 3 * n + 2;
     load_limbs(modulus, n, m);
     w.mod = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
-    secret_mont_constants(w.mod, bigint_bit_length(modulus), w.one, w.rr, w.t);
+    // n is public: R^2 mod n by one long division rather than by squarings.
+    mont_one(m, n, bigint_bit_length(modulus), w.one, w.t);
+    mod_shifted_limbs(w.one, m, n, w.rr, w.t, w.t + 2 * n + 1);
     // |blinded| holds x itself for the CRT, which blinds each half.
     load_octets(in, k, n, w.blinded);
     mont_mul_limbs(w.blinded, w.rr, w.mod, w.x, w.t);
 
-    // r^-1 in Montgomery form, word by word from n alone.
+    // r^-1 * R in Montgomery form, word by word from n alone.
     uint32_t blind[kRsaBlindingWords];
     int32_t usable = 0;
     blinding_words(&key[KEY_D], in, k, blind);
-    memcpy(w.unblind, w.one, static_cast<size_t>(n) * sizeof(Limb));
+    memcpy(w.unblind, w.rr, static_cast<size_t>(n) * sizeof(Limb));
     uint32_t *inverse = words;
     for (int i = 0; i < kRsaBlindingWords; i++) {
-      if (!word_inverse_mod(modulus, blind[i], inverse, words + modulus->length)) {
+      if (!word_inverse_mod(modulus, blind[i], inverse)) {
         continue;
       }
       blind[usable++] = blind[i];
@@ -233,7 +240,7 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
 done:
   block.release();
   if (words != nullptr) {
-    cinder_wipe_free(words, static_cast<size_t>(2 * modulus->length + 1) * sizeof(uint32_t));
+    cinder_wipe_free(words, static_cast<size_t>(modulus->length) * sizeof(uint32_t));
   }
   return status;
 }

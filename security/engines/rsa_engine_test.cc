@@ -8,10 +8,12 @@
 #include <string.h>
 
 #include <map>
+#include <random>
 #include <string>
 
 #include "security/engines/bigint.h"
 #include "security/engines/bigint_test_util.h"
+#include "security/engines/mont.h"
 #include "security/engines/rsa_test_keys.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
@@ -291,6 +293,54 @@ TEST(RsaEngineLimits, PublicExponentOf64BitsAtMost) {
     RsaPublicValue public_value = {item_of(n), item_of(exponent)};
     Engine engine(&RsaPublicEngine);
     EXPECT_EQ(engine.bind(&public_value), row.want);
+  }
+}
+
+// The public engine against bigint_mod_exp for moduli of every limb count
+// path (the fixed RSA sizes and others, with and without a top word of its
+// own) and exponents from 0 to 64 bits, for a random block and n - 1.
+TEST(RsaPublicEngine, MatchesTheGeneralExponentiation) {
+  std::mt19937 random(20261212);
+  const size_t modulus_octets[] = {1, 5, 17, 63, 64, 100, 128, 129, 200, 256};
+  const Octets exponents[] = {{0}, {1}, {2}, {3}, {0x01, 0x00, 0x01}, Octets(8, 0xFF),
+                              {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
+  for (size_t k : modulus_octets) {
+    Octets n(k);
+    for (uint8_t &octet : n) {
+      octet = static_cast<uint8_t>(random());
+    }
+    n[0] |= 0x80;
+    n[k - 1] |= 1;
+    Big modulus, block;
+    modulus.set_octets(n);
+    Octets random_block(k);
+    for (uint8_t &octet : random_block) {
+      octet = static_cast<uint8_t>(random());
+    }
+    Big n_minus_1;
+    n_minus_1.set_octets(n);
+    ASSERT_EQ(bigint_sub_word(1, &n_minus_1), BN_OK);
+    for (const Octets &e : exponents) {
+      SCOPED_TRACE(testing::Message() << k << " octets, exponent of " << e.size() << " octets");
+      Octets exponent = e;
+      RsaPublicValue public_value = {item_of(n), item_of(exponent)};
+      Engine engine(&RsaPublicEngine);
+      ASSERT_EQ(engine.bind(&public_value), ENGINE_OK);
+      Big reduced, power, exponent_value;
+      block.set_octets(random_block);
+      ASSERT_EQ(bigint_mod(&block, &modulus, &reduced), BN_OK);
+      exponent_value.set_octets(e);
+      for (const BigInt *x : {static_cast<const BigInt *>(&reduced),
+                              static_cast<const BigInt *>(&n_minus_1)}) {
+        Octets in(k), want(k), out;
+        size_t written;
+        ASSERT_EQ(bigint_to_octets_fixed(x, k, k, &written, in.data()), BN_OK);
+        ASSERT_EQ(bigint_mod_exp(x, &exponent_value, &modulus, &power, nullptr), BN_OK);
+        ASSERT_EQ(bigint_to_octets_fixed(&power, k, k, &written, want.data()), BN_OK);
+        ASSERT_EQ(engine.update(in, &out, 4096), ENGINE_OK);
+        EXPECT_EQ(out, want);
+      }
+    }
   }
 }
 

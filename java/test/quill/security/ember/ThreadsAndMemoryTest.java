@@ -133,29 +133,31 @@ class ThreadsAndMemoryTest {
         }
     }
 
-    /** The resident size once the Cleaner has caught up (or after a few seconds). */
-    private static long settledKiB(long target) throws Exception {
-        long resident = Long.MAX_VALUE;
-        for (int nudge = 0; nudge < 80 && resident > target; nudge++) {
+    /** The resident size after the Cleaner has had a few GC cycles to catch up. */
+    private static long settledKiB() throws Exception {
+        for (int nudge = 0; nudge < 8; nudge++) {
             System.gc();
-            Thread.sleep(250);
-            resident = residentKiB();
+            Thread.sleep(100);
         }
-        return resident;
+        return residentKiB();
     }
 
     // The JVM runs with a small heap (see java/CMakeLists.txt), so growth beyond it is
-    // native state nobody released: a million digests and 20,000 keys and signatures hold
-    // over 400 MiB of it. The margin leaves room for the JIT, the allocator's arenas and a
-    // Cleaner thread that lags on a loaded machine.
+    // native state. The allocator keeps freed memory for reuse rather than giving it back,
+    // and the Cleaner lags behind a fast loop, so the resident size first climbs to a high
+    // mark; what must not happen is further growth round after round. Unreleased state
+    // grows by over 100 MiB a round (250,000 digests, 5,000 keys and signatures).
     @Test
     void droppedObjectsReleaseTheirNativeState() throws Exception {
         byte[] keyInfo = JdkKeys.pair(512).getPrivate().getEncoded();
-        dropObjects(200_000, 2_000, keyInfo);
-        long before = settledKiB(0);
-        dropObjects(1_000_000, 20_000, keyInfo);
-        long limit = before + 96 * 1024;
-        long after = settledKiB(limit);
-        assertTrue(after <= limit, "resident " + before + " KiB before, " + after + " KiB after");
+        dropObjects(250_000, 5_000, keyInfo);
+        long first = settledKiB();
+        long last = first;
+        for (int round = 0; round < 4; round++) {
+            dropObjects(250_000, 5_000, keyInfo);
+            last = settledKiB();
+        }
+        assertTrue(last <= first + 48 * 1024,
+                "resident " + first + " KiB after the first round, " + last + " KiB after five");
     }
 }
