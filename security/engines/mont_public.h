@@ -1,6 +1,6 @@
 // mont_public.h: x^e mod n for a public key whose Montgomery constants are
-// computed once, when the key is loaded, so that each block costs only its
-// products: no division and no allocation.
+// computed once, when the RSA public engine binds the key, so that each block
+// costs only its products: no division and no allocation.
 #ifndef KIT_SECURITY_ENGINES_MONT_PUBLIC_H
 #define KIT_SECURITY_ENGINES_MONT_PUBLIC_H
 
