@@ -57,6 +57,14 @@ struct KeyPair {
     EXPECT_EQ(get_key_info(&value, private_key.key, KEY_RSA_PUBLIC), STATUS_OK);
     EXPECT_EQ(set_key_info(public_key.key, KEY_RSA_PUBLIC, value), STATUS_OK);
     k = static_cast<RsaPublicValue *>(value)->modulus.len;
+    // The values the RSA methods bind, derived up front as a loaded key has
+    // them (a later derivation would add to the key's store).
+    for (const MethodRecord *method : {&METHOD_RSA_PRIVATE_ENCRYPTING,
+                                       &METHOD_RSA_PUBLIC_ENCRYPTING}) {
+      EXPECT_EQ(get_key_info_of_type(&value, private_key.key, method->key_type), STATUS_OK);
+    }
+    EXPECT_EQ(get_key_info_of_type(&value, public_key.key, METHOD_RSA_PUBLIC_ENCRYPTING.key_type),
+              STATUS_OK);
   }
 };
 

@@ -3,18 +3,19 @@
 #include "security/catalogue/algorithms.h"
 #include "security/catalogue/methods.h"
 #include "security/engines/rsa_engine.h"
+#include "security/engines/rsa_prepared_keys.h"
 #include "security/framework/key_types.h"
 
 // The direction of a record only selects the binding; the engines behave the
 // same either way.
 const MethodRecord METHOD_RSA_PRIVATE_ENCRYPTING = {
-    &ALG_RSA_PRIVATE_RAW_TYPE, METHOD_ENCRYPTING, &KEY_RSA_PRIVATE_RECORD_TYPE, &RsaPrivateEngine};
+    &ALG_RSA_PRIVATE_RAW_TYPE, METHOD_ENCRYPTING, &KEY_RSA_PRIVATE_PREPARED_TYPE, &RsaPrivateEngine};
 const MethodRecord METHOD_RSA_PRIVATE_DECRYPTING = {
-    &ALG_RSA_PRIVATE_RAW_TYPE, METHOD_OTHER, &KEY_RSA_PRIVATE_RECORD_TYPE, &RsaPrivateEngine};
+    &ALG_RSA_PRIVATE_RAW_TYPE, METHOD_OTHER, &KEY_RSA_PRIVATE_PREPARED_TYPE, &RsaPrivateEngine};
 const MethodRecord METHOD_RSA_PUBLIC_ENCRYPTING = {
-    &ALG_RSA_PUBLIC_RAW_TYPE, METHOD_ENCRYPTING, &KEY_RSA_PUBLIC_TYPE, &RsaPublicEngine};
+    &ALG_RSA_PUBLIC_RAW_TYPE, METHOD_ENCRYPTING, &KEY_RSA_PUBLIC_PREPARED_TYPE, &RsaPublicEngine};
 const MethodRecord METHOD_RSA_PUBLIC_DECRYPTING = {
-    &ALG_RSA_PUBLIC_RAW_TYPE, METHOD_OTHER, &KEY_RSA_PUBLIC_TYPE, &RsaPublicEngine};
+    &ALG_RSA_PUBLIC_RAW_TYPE, METHOD_OTHER, &KEY_RSA_PUBLIC_PREPARED_TYPE, &RsaPublicEngine};
 
 const MethodRecord *const METHODS_PRE_MASTER_SECRET[] = {
     &METHOD_RSA_PUBLIC_ENCRYPTING, &METHOD_RSA_PRIVATE_DECRYPTING, nullptr};

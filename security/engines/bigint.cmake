@@ -8,7 +8,8 @@ target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cc
   ${CMAKE_CURRENT_LIST_DIR}/mont_ifma.cc
   ${CMAKE_CURRENT_LIST_DIR}/rsa_engine.cc
-  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc
+  ${CMAKE_CURRENT_LIST_DIR}/rsa_prepared_keys.cc)
 
 if(BUILD_TESTING)
   kit_test(bigint_test ${CMAKE_CURRENT_LIST_DIR}/bigint_test.cc LIBS cinder_engines cinder_memory_testing)

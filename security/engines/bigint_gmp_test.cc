@@ -411,12 +411,24 @@ TEST_F(BigIntVsGmp, PrivateBlockMatchesTheFullExponent) {
                  0, want.z);
     }
     SCOPED_TRACE(hex_of(&key[KEY_N]));
+    std::vector<uint8_t> octets[KEY_INTEGERS];
+    Item items[KEY_INTEGERS];
+    for (int i = 0; i < KEY_INTEGERS; i++) {
+      octets[i].resize(4 * static_cast<size_t>(key[i].length) + 1);
+      size_t written = 0;
+      ASSERT_EQ(bigint_to_octets(&key[i], octets[i].size(), &written, octets[i].data()), BN_OK);
+      items[i] = {octets[i].data(), static_cast<uint32_t>(written)};
+    }
+    const RsaPrivateValue value = {items[0], items[1], items[2], items[3],
+                                   items[4], items[5], items[6], items[7]};
     for (MontLimbs limbs : {MONT_LIMBS_32, MONT_LIMBS_64, MONT_LIMBS_64_ADX}) {
       std::fill(out.begin(), out.end(), 0xEE);
-      ASSERT_EQ(rsa_private_block_with(limbs, key, in.data(), static_cast<uint32_t>(k),
-                                       out.data(), nullptr),
-                BN_OK)
-          << "kernels " << limbs;
+      RsaPrivatePrepared prepared;
+      ASSERT_EQ(rsa_private_prepare(limbs, &value, &prepared), BN_OK);
+      const BnStatus status = rsa_private_block(&prepared, in.data(), static_cast<uint32_t>(k),
+                                                out.data(), nullptr);
+      rsa_private_release(&prepared);
+      ASSERT_EQ(status, BN_OK) << "kernels " << limbs;
       ASSERT_EQ(out, want_octets) << "kernels " << limbs;
     }
   }

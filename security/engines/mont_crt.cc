@@ -22,16 +22,6 @@ using namespace mont;
 
 namespace {
 
-// A modulus whose value is secret, with its Montgomery constants, over
-// 3 * limbs limbs of the caller's storage.
-template <typename Limb>
-struct SecretModulus {
-  MontModulus<Limb> mod;
-  int32_t bits;
-  Limb *one;  // R mod m
-  Limb *rr;   // R^2 mod m
-};
-
 template <typename Limb>
 int32_t secret_modulus_limbs(const BigInt *m) {
   return 3 * limbs_for_words<Limb>(m->length);
@@ -80,7 +70,7 @@ constexpr int32_t kIfmaMaxEntries = 32;
 
 struct IfmaPair {
   static constexpr int kLanes = 2;
-  IfmaModulus mod[2];
+  const IfmaModulus *mod;  // the two moduli
   int32_t entries;
   int32_t stride;  // limbs of an entry
   uint64_t table[2][kIfmaMaxEntries * kIfmaLimbs];
@@ -114,60 +104,70 @@ struct IfmaPair {
   }
 };
 
-// result[s] = base[s]^e[s] mod m[s] (plain values below m[s]) from the bases
-// in 64-bit Montgomery form (R = 2^(64 * limbs)) of two moduli of the same
-// size the kernel serves; the kernel's R is 2^(52 * its limbs). |t| holds
-// 2 * limbs + 2 limbs.
-BnStatus secret_exp_ifma_pair(const SecretModulus<uint64_t> *const sm[2],
-                              const uint64_t *const base[2], const BigInt *const e[2],
+// The kernel's constants of both primes of |key|; |t| holds 2 * limbs + 2
+// limbs.
+void prepare_ifma(CrtPrepared<uint64_t> *key, uint64_t *t) {
+  const int32_t n = key->prime[0].mod.limbs;
+  IfmaPrimes &ifma = key->ifma;
+  for (int s = 0; s < 2; s++) {
+    const SecretModulus<uint64_t> &sm = key->prime[s];
+    ifma_modulus_init(sm.mod.m, n, sm.mod.mu, &ifma.mod[s]);
+    // lift = 2^(kernel R bits - 64-bit R bits) in Montgomery form; a product
+    // with it takes a value from one form to the other.
+    mont_power_of_two(sm.mod, sm.one, kIfmaLimbBits * 4 * ifma.mod[s].vectors - 64 * n,
+                      ifma.lift[s], t);
+    uint64_t lifted_one[kIfmaLimbs];
+    mont_mul_limbs(sm.one, ifma.lift[s], sm.mod, lifted_one, t);
+    ifma_from_limbs(lifted_one, n, ifma.mod[s].vectors, ifma.one[s]);
+    cinder_wipe(lifted_one, sizeof lifted_one);
+  }
+}
+
+// result[s] = base[s]^e[s] mod m[s] (plain values below m[s]) for the two
+// primes of |key| from the bases in 64-bit Montgomery form (R = 2^(64 *
+// limbs)); the kernel's R is 2^(52 * its limbs). |t| holds 2 * limbs + 2
+// limbs.
+BnStatus secret_exp_ifma_pair(const CrtPrepared<uint64_t> &key, const uint64_t *const base[2],
                               uint64_t *const result[2], uint64_t *t,
                               const CancelCheck *cancel) {
   IfmaPair *pair = static_cast<IfmaPair *>(cinder_alloc(sizeof(IfmaPair)));
   if (pair == nullptr) {
     return BN_NO_MEMORY;
   }
-  const int32_t n = sm[0]->mod.limbs;
-  uint64_t lifted[2][2][kIfmaLimbs];  // [half][one, base], 64-bit limbs
-  uint64_t kernel_form[2][2][kIfmaLimbs];
+  const IfmaPrimes &ifma = key.ifma;
+  pair->mod = ifma.mod;
+  const int32_t n = key.prime[0].mod.limbs;
+  uint64_t lifted[kIfmaLimbs];
+  uint64_t kernel_base[2][kIfmaLimbs];
   int32_t bits = 0;
   for (int s = 0; s < 2; s++) {
-    const uint64_t *m = sm[s]->mod.m;
-    ifma_modulus_init(m, n, sm[s]->mod.mu, &pair->mod[s]);
-    // lift = 2^(kernel R bits - 64-bit R bits) in Montgomery form; a product
-    // with it takes a value from one form to the other.
-    uint64_t *lift = lifted[s][1];
-    mont_power_of_two(sm[s]->mod, sm[s]->one,
-                      kIfmaLimbBits * 4 * pair->mod[s].vectors - 64 * n, lift, t);
-    mont_mul_limbs(sm[s]->one, lift, sm[s]->mod, lifted[s][0], t);
-    mont_mul_limbs(base[s], lift, sm[s]->mod, lifted[s][1], t);
-    for (int v = 0; v < 2; v++) {
-      ifma_from_limbs(lifted[s][v], n, pair->mod[s].vectors, kernel_form[s][v]);
-    }
-    const int32_t walk = secret_walk_bits(e[s], sm[s]->bits);
+    mont_mul_limbs(base[s], ifma.lift[s], key.prime[s].mod, lifted, t);
+    ifma_from_limbs(lifted, n, ifma.mod[s].vectors, kernel_base[s]);
+    const int32_t walk = secret_walk_bits(key.exponent[s], key.prime[s].bits);
     bits = walk > bits ? walk : bits;
   }
   const int window = secret_window_bits(bits);
   pair->entries = 1 << window;
-  pair->stride = 4 * pair->mod[0].vectors;
-  const uint64_t *const ones[2] = {kernel_form[0][0], kernel_form[1][0]};
-  const uint64_t *const bases[2] = {kernel_form[0][1], kernel_form[1][1]};
+  pair->stride = 4 * ifma.mod[0].vectors;
+  const uint64_t *const ones[2] = {ifma.one[0], ifma.one[1]};
+  const uint64_t *const bases[2] = {kernel_base[0], kernel_base[1]};
   pair->build(ones, bases);
-  BnStatus status = secret_walk(*pair, e, bits, window, cancel);
+  BnStatus status = secret_walk(*pair, key.exponent, bits, window, cancel);
   if (status == BN_OK) {
     // Out of the kernel's form: the product with 1 is at most m (m itself
     // standing for 0), which one masked subtraction brings below m.
     uint64_t *unit = pair->selected[0];
     memset(unit, 0, kIfmaLimbs * sizeof(uint64_t));
     unit[0] = 1;
-    ifma_mont_mul_pair(pair->acc[0], unit, pair->mod[0], pair->acc[0], pair->acc[1], unit,
-                       pair->mod[1], pair->acc[1]);
+    ifma_mont_mul_pair(pair->acc[0], unit, ifma.mod[0], pair->acc[0], pair->acc[1], unit,
+                       ifma.mod[1], pair->acc[1]);
     for (int s = 0; s < 2; s++) {
-      ifma_to_limbs(pair->acc[s], pair->mod[s].vectors, n + 1, t);
-      reduce_once<uint64_t>(t, sm[s]->mod.m, n, result[s]);
+      ifma_to_limbs(pair->acc[s], ifma.mod[s].vectors, n + 1, t);
+      reduce_once<uint64_t>(t, key.prime[s].mod.m, n, result[s]);
     }
   }
   cinder_wipe(lifted, sizeof lifted);
-  cinder_wipe(kernel_form, sizeof kernel_form);
+  cinder_wipe(kernel_base, sizeof kernel_base);
   cinder_wipe_free(pair, sizeof(IfmaPair));
   return status;
 }
@@ -259,94 +259,121 @@ void select_entry64(const uint64_t *table, int32_t entries, int32_t limbs, uint3
 }
 
 template <typename Limb>
-BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
-                   const CrtBlinding *blinding, bool adx, bool ifma, Limb *y,
-                   const CancelCheck *cancel) {
-  if (cancel_check_yields(cancel)) {
-    return ENGINE_CANCELLED;
-  }
+int32_t crt_prepared_limbs(const CrtKey &key) {
+  return secret_modulus_limbs<Limb>(key.p) + secret_modulus_limbs<Limb>(key.q) +
+         limbs_for_words<Limb>(key.p->length);
+}
+
+template <typename Limb>
+BnStatus crt_prepare(const CrtKey &key, bool adx, bool ifma, Limb *storage,
+                     CrtPrepared<Limb> *out) {
   const int32_t np = limbs_for_words<Limb>(key.p->length);
   const int32_t nq = limbs_for_words<Limb>(key.q->length);
   const int32_t nmax = np > nq ? np : nq;
   const int32_t nqinv = limbs_for_words<Limb>(key.qInv->length);
-  // Per half: the modulus and constants, the input, the result; then the
-  // loaded q^-1, the working limbs of an exponentiation and the scratch.
-  const int32_t half_limbs[2] = {secret_modulus_limbs<Limb>(key.p) + 2 * np,
-                                 secret_modulus_limbs<Limb>(key.q) + 2 * nq};
-  const size_t total = static_cast<size_t>(half_limbs[0] + half_limbs[1] + nqinv + np +
-                                           scalar_lane_limbs(nmax, 5) + 3 * nmax + 2);
-  LimbBlock<Limb> block;
-  BnStatus status = block.allocate(total);
+  // Scratch: the loaded q^-1, then the kernels' working limbs.
+  LimbBlock<Limb> scratch;
+  BnStatus status = scratch.allocate(static_cast<size_t>(nqinv + 3 * nmax + 2));
   if (status != BN_OK) {
     return status;
   }
-  SecretModulus<Limb> sm[2];
+  Limb *loaded = scratch.limbs;
+  Limb *t = loaded + nqinv;
   const BigInt *const primes[2] = {key.p, key.q};
-  const BigInt *const exponents[2] = {key.dP, key.dQ};
-  Limb *input[2], *result[2];
-  Limb *next = block.limbs;
+  out->exponent[0] = key.dP;
+  out->exponent[1] = key.dQ;
+  out->paired = false;
+  Limb *next = storage;
   for (int s = 0; s < 2; s++) {
-    const int32_t n = s == 0 ? np : nq;
-    input[s] = next + secret_modulus_limbs<Limb>(primes[s]);
-    result[s] = input[s] + n;
-    next += half_limbs[s];
-  }
-  Limb *qinv = next;
-  Limb *h = qinv + nqinv;
-  Limb *work = h + np;
-  Limb *t = work + scalar_lane_limbs(nmax, 5);
-  load_limbs(key.qInv, nqinv, qinv);
-  for (int s = 0; s < 2; s++) {
-    Limb *storage = s == 0 ? block.limbs : block.limbs + half_limbs[0];
-    if ((status = secret_modulus_setup(primes[s], adx, storage, t, &sm[s])) != BN_OK) {
+    if ((status = secret_modulus_setup(primes[s], adx, next, t, &out->prime[s])) != BN_OK) {
       goto done;
     }
+    next += secret_modulus_limbs<Limb>(primes[s]);
+  }
+  // q^-1 may be of any size (a key with an unreduced qInv): in by
+  // secret_to_mont.
+  out->qinv = next;
+  load_limbs(key.qInv, nqinv, loaded);
+  secret_to_mont(loaded, nqinv, out->prime[0].mod, out->prime[0].rr, out->qinv, t);
+#if defined(KIT_MONT_IFMA)
+  if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
+    out->paired = ifma && np == nq && ifma_vectors_for(np) != 0 && cpu_has_ifma();
+    if (out->paired) {
+      prepare_ifma(out, t);
+    }
+  }
+#endif
+  (void)ifma;
+
+done:
+  scratch.release();
+  return status;
+}
+
+template <typename Limb>
+BnStatus crt_prepared_exp(const Limb *x, int32_t x_limbs, const CrtPrepared<Limb> &key,
+                          const CrtBlinding *blinding, Limb *y, const CancelCheck *cancel) {
+  if (cancel_check_yields(cancel)) {
+    return ENGINE_CANCELLED;
+  }
+  const SecretModulus<Limb> *sm = key.prime;
+  const int32_t np = sm[0].mod.limbs;
+  const int32_t nq = sm[1].mod.limbs;
+  const int32_t nmax = np > nq ? np : nq;
+  // Per half the input and the result; then h, the working limbs of an
+  // exponentiation and the scratch.
+  LimbBlock<Limb> block;
+  BnStatus status = block.allocate(
+      static_cast<size_t>(3 * np + 2 * nq + scalar_lane_limbs(nmax, 5) + 3 * nmax + 2));
+  if (status != BN_OK) {
+    return status;
+  }
+  Limb *input[2], *result[2];
+  input[0] = block.limbs;
+  result[0] = input[0] + np;
+  input[1] = result[0] + np;
+  result[1] = input[1] + nq;
+  Limb *h = result[1] + nq;
+  Limb *work = h + np;
+  Limb *t = work + scalar_lane_limbs(nmax, 5);
+  for (int s = 0; s < 2; s++) {
     secret_to_mont(x, x_limbs, sm[s].mod, sm[s].rr, input[s], t);
     if (blinding != nullptr) {
       blind_half(sm[s], *blinding, input[s], result[s], work, t);
     }
   }
-
-  {
-    bool paired = false;
 #if defined(KIT_MONT_IFMA)
-    if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
-      paired = ifma && np == nq && ifma_vectors_for(np) != 0 && cpu_has_ifma();
-      if (paired) {
-        const SecretModulus<uint64_t> *const pair[2] = {&sm[0], &sm[1]};
-        const uint64_t *const bases[2] = {input[0], input[1]};
-        uint64_t *const results[2] = {result[0], result[1]};
-        if ((status = secret_exp_ifma_pair(pair, bases, exponents, results, t, cancel)) !=
-            BN_OK) {
-          goto done;
-        }
-      }
-    }
-#endif
-    (void)ifma;
-    for (int s = 0; s < 2 && !paired; s++) {
-      if ((status = secret_exp_scalar(sm[s], input[s], exponents[s], result[s], work,
-                                      cancel)) != BN_OK) {
+  if constexpr (sizeof(Limb) == sizeof(uint64_t)) {
+    if (key.paired) {
+      const uint64_t *const bases[2] = {input[0], input[1]};
+      uint64_t *const results[2] = {result[0], result[1]};
+      if ((status = secret_exp_ifma_pair(key, bases, results, t, cancel)) != BN_OK) {
         goto done;
       }
-      mont_from_limbs(result[s], sm[s].mod, result[s], t);
     }
+  }
+#endif
+  for (int s = 0; s < 2 && !key.paired; s++) {
+    if ((status = secret_exp_scalar(sm[s], input[s], key.exponent[s], result[s], work,
+                                    cancel)) != BN_OK) {
+      goto done;
+    }
+    mont_from_limbs(result[s], sm[s].mod, result[s], t);
   }
   if (cancel_check_yields(cancel)) {
     status = ENGINE_CANCELLED;
     goto done;
   }
   {
-    // h = (m1 - m2) * qInv mod p in Montgomery form: m2 and qInv may be of
-    // any size (q above p, a key with an unreduced qInv), so both go in by
-    // secret_to_mont; m1 < p by a product with R^2.
+    // h = (m1 - m2) * qInv mod p in Montgomery form: m2 may be of any size
+    // (q above p), so it goes in by secret_to_mont; m1 < p by a product with
+    // R^2.
     const MontModulus<Limb> &modp = sm[0].mod;
     Limb *m2 = input[0];  // the input's Montgomery form is no longer needed
     secret_to_mont(result[1], nq, modp, sm[0].rr, m2, t);
     mont_mul_limbs(result[0], sm[0].rr, modp, result[0], t);
     mod_sub_limbs(result[0], m2, modp.m, np, result[0]);
-    secret_to_mont(qinv, nqinv, modp, sm[0].rr, h, t);
-    mont_mul_limbs(result[0], h, modp, h, t);
+    mont_mul_limbs(result[0], key.qinv, modp, h, t);
     mont_from_limbs(h, modp, h, t);
     // y = m2 + h * q.
     mul_add_limbs(h, np, sm[1].mod.m, nq, result[1], nq, y);
@@ -354,6 +381,27 @@ BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
 
 done:
   block.release();
+  return status;
+}
+
+template <typename Limb>
+BnStatus crt_limbs(const Limb *x, int32_t x_limbs, const CrtKey &key,
+                   const CrtBlinding *blinding, bool adx, bool ifma, Limb *y,
+                   const CancelCheck *cancel) {
+  if (cancel_check_yields(cancel)) {
+    return ENGINE_CANCELLED;
+  }
+  LimbBlock<Limb> storage;
+  BnStatus status = storage.allocate(static_cast<size_t>(crt_prepared_limbs<Limb>(key)));
+  if (status != BN_OK) {
+    return status;
+  }
+  CrtPrepared<Limb> prepared;
+  if ((status = crt_prepare(key, adx, ifma, storage.limbs, &prepared)) == BN_OK) {
+    status = crt_prepared_exp(x, x_limbs, prepared, blinding, y, cancel);
+  }
+  cinder_wipe(&prepared, sizeof prepared);
+  storage.release();
   return status;
 }
 
@@ -384,6 +432,10 @@ BnStatus secret_exp_limbs(const Limb *x, int32_t x_limbs, const BigInt *e, const
   return status;
 }
 
+template int32_t crt_prepared_limbs<uint32_t>(const CrtKey &);
+template BnStatus crt_prepare<uint32_t>(const CrtKey &, bool, bool, uint32_t *, CrtPrepared<uint32_t> *);
+template BnStatus crt_prepared_exp<uint32_t>(const uint32_t *, int32_t, const CrtPrepared<uint32_t> &,
+                                           const CrtBlinding *, uint32_t *, const CancelCheck *);
 template BnStatus crt_limbs<uint32_t>(const uint32_t *, int32_t, const CrtKey &,
                                       const CrtBlinding *, bool, bool, uint32_t *,
                                       const CancelCheck *);
@@ -391,6 +443,10 @@ template BnStatus secret_exp_limbs<uint32_t>(const uint32_t *, int32_t, const Bi
                                              const BigInt *, bool, uint32_t *,
                                              const CancelCheck *);
 #if defined(__SIZEOF_INT128__)
+template int32_t crt_prepared_limbs<uint64_t>(const CrtKey &);
+template BnStatus crt_prepare<uint64_t>(const CrtKey &, bool, bool, uint64_t *, CrtPrepared<uint64_t> *);
+template BnStatus crt_prepared_exp<uint64_t>(const uint64_t *, int32_t, const CrtPrepared<uint64_t> &,
+                                           const CrtBlinding *, uint64_t *, const CancelCheck *);
 template BnStatus crt_limbs<uint64_t>(const uint64_t *, int32_t, const CrtKey &,
                                       const CrtBlinding *, bool, bool, uint64_t *,
                                       const CancelCheck *);

@@ -8,6 +8,7 @@
 #include "security/engines/mont.h"
 #include "security/engines/mont_public.h"
 #include "security/engines/rsa_engine_private.h"
+#include "security/engines/rsa_prepared_keys.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
 
@@ -16,18 +17,22 @@ namespace {
 // Input collected toward the next block; the first member of both contexts.
 struct BlockBuffer {
   uint32_t block_length;  // k
-  uint8_t *block;         // k octets
+  uint8_t *block;         // k octets, in the context after the engine's own fields
   uint32_t buffered;      // 0 .. k - 1 between calls
 };
 
+// The public engine's context, followed by the block's working limbs and
+// the block buffer.
 struct RsaPublicContext {
   BlockBuffer blocks;
-  MontPublicKey key;
+  const MontPublicKey *key;
+  void *work;
 };
 
+// The private engine's context, followed by the block buffer.
 struct RsaPrivateContext {
   BlockBuffer blocks;
-  BigInt key[KEY_INTEGERS];
+  const RsaPrivatePrepared *key;
 };
 
 // The arithmetic of one block: k octets at |out| from the k octets at |in|.
@@ -39,24 +44,21 @@ EngineStatus check_modulus_length(const Item &modulus) {
                                                                             : ENGINE_OK;
 }
 
-EngineStatus load_integer(const Item &item, BigInt *out) {
-  return bn_status_to_engine(bigint_from_octets(item.data, item.len, out));
+// Rounds a context offset up to the alignment of the limbs that follow.
+constexpr uint32_t align_limbs(size_t offset) {
+  return static_cast<uint32_t>((offset + 15) / 16 * 16);
 }
 
-// k from the loaded modulus, and the k-octet buffer.
-EngineStatus start_blocks(uint32_t modulus_bits, BlockBuffer *blocks) {
-  blocks->block_length = (modulus_bits + 7) / 8;
-  blocks->buffered = 0;
-  blocks->block = static_cast<uint8_t *>(cinder_alloc(blocks->block_length));
-  return blocks->block == nullptr ? ENGINE_NO_MEMORY : ENGINE_OK;
+// k: the modulus's octets without leading zeros.
+uint32_t block_length(const Item &modulus) {
+  return (octets_bit_length(modulus.data, modulus.len) + 7) / 8;
 }
 
-void release_blocks(BlockBuffer *blocks) {
-  if (blocks->block != nullptr) {
-    cinder_wipe_free(blocks->block, blocks->block_length);
-  }
-  blocks->block = nullptr;
+// k and the buffer at |block| (in the context).
+void start_blocks(const Item &modulus, uint8_t *block, BlockBuffer *blocks) {
+  blocks->block_length = block_length(modulus);
   blocks->buffered = 0;
+  blocks->block = block;
 }
 
 // Transforms the k octets at |in| into exactly k octets at |out|.
@@ -113,7 +115,8 @@ EngineStatus collect_blocks(BlockBuffer *blocks, BlockOperation operation, void 
 // y = x^e mod n; x >= n fails as not reduced.
 BnStatus public_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                       const CancelCheck *cancel) {
-  return mont_public_block(&static_cast<RsaPublicContext *>(ctx)->key, in, k, out, cancel);
+  const RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
+  return mont_public_block(c->key, c->work, in, k, out, cancel);
 }
 
 // Whether the k octets at |in| are below n: the borrow of in - n taken over
@@ -132,8 +135,8 @@ bool below_modulus(const uint8_t *in, uint32_t k, const BigInt *n) {
 // y = x^d mod n, blinded, by the CRT and checked (rsa_engine_private.h).
 BnStatus private_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                        const CancelCheck *cancel) {
-  const BigInt *key = static_cast<RsaPrivateContext *>(ctx)->key;
-  if (!below_modulus(in, k, &key[KEY_N])) {
+  const RsaPrivatePrepared *key = static_cast<RsaPrivateContext *>(ctx)->key;
+  if (!below_modulus(in, k, &key->key[KEY_N])) {
     return BN_NOT_REDUCED;
   }
   return rsa_private_block(key, in, k, out, cancel);
@@ -160,32 +163,37 @@ EngineStatus rsa_block_size(void *ctx, uint32_t *len) {
   return ENGINE_OK;
 }
 
-// RsaPublicEngine slots.
+// RsaPublicEngine slots. The context: RsaPublicContext, the working limbs
+// (aligned), the block buffer.
+
+uint32_t public_work_offset() { return align_limbs(sizeof(RsaPublicContext)); }
+
+uint32_t public_block_offset(const RsaPublicPrepared *key) {
+  return public_work_offset() +
+         static_cast<uint32_t>(mont_public_work_size(key->value.modulus.len));
+}
 
 EngineStatus public_context_size(uint32_t *size, const void *key_value, const void *) {
-  const RsaPublicValue *key = static_cast<const RsaPublicValue *>(key_value);
-  *size = sizeof(RsaPublicContext);
-  return check_modulus_length(key->modulus);
+  const RsaPublicPrepared *key = static_cast<const RsaPublicPrepared *>(key_value);
+  EngineStatus status = check_modulus_length(key->value.modulus);
+  if (status == ENGINE_OK) {
+    *size = public_block_offset(key) + block_length(key->value.modulus);
+  }
+  return status;
 }
 
 EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr_t,
                          const CancelCheck *) {
   RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
-  const RsaPublicValue *key = static_cast<const RsaPublicValue *>(key_value);
-  const Item &e = key->public_exponent;
-  if (octets_bit_length(e.data, e.len) > kRsaMaxPublicExponentBits) {
-    return ENGINE_EXPONENT_TOO_LONG;
+  const RsaPublicPrepared *key = static_cast<const RsaPublicPrepared *>(key_value);
+  if (key->status != ENGINE_OK) {
+    return key->status;
   }
-  uint64_t exponent = 0;
-  for (uint32_t i = 0; i < e.len; i++) {
-    exponent = (exponent << 8) | e.data[i];  // leading zero octets shift out
-  }
-  EngineStatus status =
-      bn_status_to_engine(mont_public_load(key->modulus.data, key->modulus.len, exponent, &c->key));
-  if (status != ENGINE_OK) {
-    return status;
-  }
-  return start_blocks(octets_bit_length(key->modulus.data, key->modulus.len), &c->blocks);
+  c->key = &key->key;
+  c->work = static_cast<uint8_t *>(ctx) + public_work_offset();
+  start_blocks(key->value.modulus, static_cast<uint8_t *>(ctx) + public_block_offset(key),
+               &c->blocks);
+  return ENGINE_OK;
 }
 
 EngineStatus public_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
@@ -194,39 +202,25 @@ EngineStatus public_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t 
   return collect_blocks(&c->blocks, public_block, c, out, out_len, max, in, in_len, cancel);
 }
 
-void public_destroy(ContextBlock *block) {
-  RsaPublicContext *c = static_cast<RsaPublicContext *>(block->data);
-  if (c == nullptr) {
-    return;
-  }
-  release_blocks(&c->blocks);
-  mont_public_release(&c->key);
-}
-
-void public_attach_destructor(ContextBlock *block) { block->destroy = public_destroy; }
-
-// RsaPrivateEngine slots.
+// RsaPrivateEngine slots. The context: RsaPrivateContext, the block buffer.
 
 EngineStatus private_context_size(uint32_t *size, const void *key_value, const void *) {
-  const RsaPrivateValue *key = static_cast<const RsaPrivateValue *>(key_value);
-  *size = sizeof(RsaPrivateContext);
-  return check_modulus_length(key->modulus);
+  const RsaPrivateKeyPrepared *key = static_cast<const RsaPrivateKeyPrepared *>(key_value);
+  EngineStatus status = check_modulus_length(key->value.modulus);
+  if (status == ENGINE_OK) {
+    *size = static_cast<uint32_t>(sizeof(RsaPrivateContext)) + block_length(key->value.modulus);
+  }
+  return status;
 }
 
 EngineStatus private_init(void *ctx, const void *key_value, const void *, uintptr_t,
                           const CancelCheck *) {
   RsaPrivateContext *c = static_cast<RsaPrivateContext *>(ctx);
-  const RsaPrivateValue *key = static_cast<const RsaPrivateValue *>(key_value);
-  const Item items[KEY_INTEGERS] = {key->modulus,  key->public_exponent, key->private_exponent,
-                                    key->prime1,   key->prime2,          key->exponent1,
-                                    key->exponent2, key->coefficient};
-  for (int i = 0; i < KEY_INTEGERS; i++) {
-    EngineStatus status = load_integer(items[i], &c->key[i]);
-    if (status != ENGINE_OK) {
-      return status;
-    }
-  }
-  return start_blocks(static_cast<uint32_t>(bigint_bit_length(&c->key[KEY_N])), &c->blocks);
+  const RsaPrivateKeyPrepared *key = static_cast<const RsaPrivateKeyPrepared *>(key_value);
+  c->key = &key->key;
+  start_blocks(key->value.modulus, static_cast<uint8_t *>(ctx) + sizeof(RsaPrivateContext),
+               &c->blocks);
+  return ENGINE_OK;
 }
 
 EngineStatus private_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t max,
@@ -235,37 +229,27 @@ EngineStatus private_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t
   return collect_blocks(&c->blocks, private_block, c, out, out_len, max, in, in_len, cancel);
 }
 
-void private_destroy(ContextBlock *block) {
-  RsaPrivateContext *c = static_cast<RsaPrivateContext *>(block->data);
-  if (c == nullptr) {
-    return;
-  }
-  release_blocks(&c->blocks);
-  for (BigInt &integer : c->key) {
-    bigint_free(&integer);
-  }
-}
-
-void private_attach_destructor(ContextBlock *block) { block->destroy = private_destroy; }
+// The contexts own nothing: the framework wipes and frees them whole.
+void attach_no_destructor(ContextBlock *block) { block->destroy = nullptr; }
 
 }  // namespace
 
 const CipherEngineOps RsaPublicEngine = {
     public_context_size,       // the 2048-bit limit, sizeof(RsaPublicContext)
-    public_init,               // n with R^2 mod n, e, k and the block buffer
+    public_init,               // the prepared key, k and the block buffer
     public_update,             // blocks of x^e mod n
     rsa_final,                 // no partial block may remain
     rsa_output_length,         // input rounded up to k
     rsa_block_size,            // k
-    public_attach_destructor,  // releases the buffer and the integers
+    attach_no_destructor,      // the context owns nothing beyond itself
 };
 
 const CipherEngineOps RsaPrivateEngine = {
     private_context_size,       // the 2048-bit limit, sizeof(RsaPrivateContext)
-    private_init,               // the eight integers, k and the block buffer
+    private_init,               // the prepared key, k and the block buffer
     private_update,             // blocks of x^d mod n by the CRT
     rsa_final,                  // no partial block may remain
     rsa_output_length,          // input rounded up to k
     rsa_block_size,             // k
-    private_attach_destructor,  // releases the buffer and the integers
+    attach_no_destructor,       // the context owns nothing beyond itself
 };

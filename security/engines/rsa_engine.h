@@ -3,18 +3,23 @@
 // padding; the method records of ALG_RSA_PUBLIC_RAW and ALG_RSA_PRIVATE_RAW
 // name them.
 //
-// RsaPublicEngine takes a RsaPublicValue (modulus, public exponent) and
-// computes y = x^e mod n; RsaPrivateEngine takes the eight items of a
-// RsaPrivateValue and computes y = x^d mod n by the Chinese remainder theorem,
-// blinded, in time independent of the key and of x, and checked with e before
-// it is written (rsa_engine_private.h; d serves when the check fails).
+// RsaPublicEngine binds a RsaPublicPrepared (the modulus and public exponent
+// with n's Montgomery constants) and computes y = x^e mod n;
+// RsaPrivateEngine binds a RsaPrivateKeyPrepared (the eight items of a
+// RsaPrivateValue, loaded, with the constants of n, p and q) and computes
+// y = x^d mod n by the Chinese remainder theorem, blinded, in time
+// independent of the key and of x, and checked with e before it is written
+// (rsa_engine_private.h; d serves when the check fails). The method records
+// name the key info types that derive those values (rsa_prepared_keys.h), so
+// a key computes them once, not for every block.
 //
 // Slots (engine codes):
 // - context_size: ENGINE_BAD_MODULUS when the modulus has more than 2048
 //   significant bits (leading zero octets do not count).
-// - init: loads the key; ENGINE_NO_MEMORY when memory runs out. The public
-//   engine refuses an exponent of more than 64 significant bits with
-//   ENGINE_EXPONENT_TOO_LONG (each of its bits costs every block a squaring).
+// - init: takes the prepared key; the context holds the block buffer and the
+//   working limbs, so nothing is allocated. The public engine refuses an
+//   exponent of more than 64 significant bits with ENGINE_EXPONENT_TOO_LONG
+//   (each of its bits costs every block a squaring).
 // - update: collects input into blocks; each complete block is transformed
 //   into exactly k octets of output (leading zeros kept). Per block:
 //   ENGINE_OUTPUT_TOO_SMALL when fewer than k octets of output space remain,
@@ -28,8 +33,8 @@
 // - output_length: the input length rounded up to a multiple of k
 //   (ENGINE_BAD_INPUT_LENGTH when that does not fit 32 bits).
 // - block_size: k.
-// - attach_context_destructor: the destructor zeroes and frees the block
-//   buffer and every integer of the key.
+// - attach_context_destructor: none; the context owns nothing beyond itself,
+//   and the framework wipes it when it is released.
 #ifndef KIT_SECURITY_ENGINES_RSA_ENGINE_H
 #define KIT_SECURITY_ENGINES_RSA_ENGINE_H
 

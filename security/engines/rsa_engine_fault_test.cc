@@ -43,19 +43,20 @@ TEST(RsaEngineFaults, FaultyResultsNeverLeaveTheEngine) {
   for (const char *name : {"rsa1024_swapped", "rsa2048_p_above_q"}) {
     TestKey &key = keys.at(name);
     const uint32_t k = static_cast<uint32_t>(key.k());
-    RsaPrivateValue value = key.private_value();
+    PreparedKey prepared(key.private_value());
+    ASSERT_EQ(prepared.status, STATUS_OK);
     for (const Row &row : rows) {
       SCOPED_TRACE(std::string(name) + ", " + row.what);
       fault_at[RSA_FAULT_CRT] = row.crt_fault;
       fault_at[RSA_FAULT_WITHOUT_CRT] = row.without_crt_fault;
       calls[0] = calls[1] = 0;
       uint32_t size = 0;
-      ASSERT_EQ(RsaPrivateEngine.context_size(&size, &value, nullptr), ENGINE_OK);
+      ASSERT_EQ(RsaPrivateEngine.context_size(&size, prepared.private_value(), nullptr), ENGINE_OK);
       ContextBlock context = {cinder_alloc(size), size, nullptr};
       ASSERT_NE(context.data, nullptr);
       memset(context.data, 0, size);
       RsaPrivateEngine.attach_context_destructor(&context);
-      ASSERT_EQ(RsaPrivateEngine.init(context.data, &value, nullptr, 0, nullptr), ENGINE_OK);
+      ASSERT_EQ(RsaPrivateEngine.init(context.data, prepared.private_value(), nullptr, 0, nullptr), ENGINE_OK);
       const Octets x = fixed(key.x, k);
       Octets out(k, 0xEE);
       uint32_t out_len = 0xDEAD;
@@ -71,7 +72,6 @@ TEST(RsaEngineFaults, FaultyResultsNeverLeaveTheEngine) {
         EXPECT_EQ(out_len, 0u);
         EXPECT_EQ(out, Octets(k, 0xEE));
       }
-      context.destroy(&context);
       cinder_wipe_free(context.data, context.size);
     }
   }

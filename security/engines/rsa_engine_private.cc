@@ -98,11 +98,81 @@ bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse) {
   return true;
 }
 
-// The working limbs of a block, over one allocation.
+// The constants of a prepared key, at the start of its constants block; the
+// limbs follow (n, R mod n, R^2 mod n, then the CRT's).
+template <typename Limb>
+struct PreparedLimbs {
+  MontModulus<Limb> n;
+  const Limb *one;  // R mod n
+  const Limb *rr;   // R^2 mod n
+  CrtPrepared<Limb> crt;
+  int32_t y_limbs;  // a private-key result: the longer of n and the CRT's result
+  bool adx;
+};
+
+template <typename Limb>
+constexpr size_t kPreparedHeader = (sizeof(PreparedLimbs<Limb>) + 15) / 16 * 16;
+
+template <typename Limb>
+const PreparedLimbs<Limb> &prepared_limbs(const RsaPrivatePrepared *key) {
+  return *static_cast<const PreparedLimbs<Limb> *>(key->constants);
+}
+
+// The constants of a key whose integers are loaded. n is public: R^2 mod n
+// by one long division; the primes are secret (crt_prepare).
+template <typename Limb>
+BnStatus prepare_limbs(RsaPrivatePrepared *out, bool adx, bool ifma) {
+  const BigInt *key = out->key;
+  const BigInt *modulus = &key[KEY_N];
+  if (!is_odd(modulus)) {
+    out->unusable = BN_BAD_MODULUS;
+    return BN_OK;
+  }
+  const CrtKey crt = {&key[KEY_P], &key[KEY_Q], &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]};
+  const int32_t n = limbs_for_words<Limb>(modulus->length);
+  const size_t size = kPreparedHeader<Limb> +
+                      static_cast<size_t>(3 * n + crt_prepared_limbs<Limb>(crt)) * sizeof(Limb);
+  LimbBlock<Limb> scratch;  // R mod n's doubling, then the division
+  BnStatus status = scratch.allocate(static_cast<size_t>(4 * n + 2));
+  if (status != BN_OK) {
+    return status;
+  }
+  out->constants = cinder_alloc(size);
+  if (out->constants == nullptr) {
+    scratch.release();
+    return BN_NO_MEMORY;
+  }
+  memset(out->constants, 0, size);
+  out->constants_size = size;
+  PreparedLimbs<Limb> *p = static_cast<PreparedLimbs<Limb> *>(out->constants);
+  Limb *m = reinterpret_cast<Limb *>(static_cast<uint8_t *>(out->constants) +
+                                     kPreparedHeader<Limb>);
+  Limb *one = m + n;
+  Limb *rr = one + n;
+  load_limbs(modulus, n, m);
+  p->n = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
+  p->one = one;
+  p->rr = rr;
+  p->adx = adx;
+  const int32_t crt_limbs_out = crt_result_limbs<Limb>(crt);
+  p->y_limbs = crt_limbs_out > n ? crt_limbs_out : n;
+  mont_one(m, n, bigint_bit_length(modulus), one, scratch.limbs);
+  mod_shifted_limbs(one, m, n, rr, scratch.limbs, scratch.limbs + 2 * n + 1);
+  scratch.release();
+  status = crt_prepare(crt, adx, ifma, rr + n, &p->crt);
+  if (status == BN_BAD_MODULUS) {
+    out->unusable = status;
+    status = BN_OK;
+  }
+  return status;
+}
+
+// The working limbs of a block, over one allocation; the constants are the
+// prepared key's.
 template <typename Limb>
 struct BlockWork {
   MontModulus<Limb> mod;  // n
-  Limb *one, *rr;         // R mod n, R^2 mod n
+  const Limb *one, *rr;   // R mod n, R^2 mod n
   Limb *x;                // the input in Montgomery form
   Limb *unblind;          // r^-1 * R in Montgomery form: y' to y * R in one product
   Limb *blinded;          // x, then x * r^e mod n without the CRT; plain
@@ -111,7 +181,6 @@ struct BlockWork {
   Limb *t;                // scratch, 3 * limbs + 2
   int32_t y_limbs;
 };
-
 // Unblinds the plain result in w.y and checks it: y = y' * r^-1 mod n must be
 // below n and satisfy y^e = x. On success w.y holds y; the return is whether
 // the check held.
@@ -144,40 +213,32 @@ bool unblind_and_check(BlockWork<Limb> &w, const BigInt *e) {
 }
 
 template <typename Limb>
-BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, bool adx,
-                             bool ifma, uint8_t *out, const CancelCheck *cancel) {
+BnStatus private_block_limbs(const RsaPrivatePrepared *prepared, const uint8_t *in, uint32_t k,
+                             uint8_t *out, const CancelCheck *cancel) {
+  const BigInt *key = prepared->key;
   const BigInt *modulus = &key[KEY_N];
-  if (!is_odd(modulus)) {
-    return BN_BAD_MODULUS;
-  }
-  const CrtKey crt = {&key[KEY_P], &key[KEY_Q], &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]};
-  const int32_t n = limbs_for_words<Limb>(modulus->length);
-  const int32_t crt_limbs_out = crt_result_limbs<Limb>(crt);
+  const PreparedLimbs<Limb> &p = prepared_limbs<Limb>(prepared);
+  const int32_t n = p.n.limbs;
   BlockWork<Limb> w;
-  w.y_limbs = crt_limbs_out > n ? crt_limbs_out : n;
+  w.mod = p.n;
+  w.one = p.one;
+  w.rr = p.rr;
+  w.y_limbs = p.y_limbs;
   LimbBlock<Limb> block;
   uint32_t *words = static_cast<uint32_t *>(
       cinder_alloc(static_cast<size_t>(modulus->length) * sizeof(uint32_t)));
   BnStatus status = words == nullptr ? BN_NO_MEMORY : BN_OK;
   if (status != BN_OK ||
-      (status = block.allocate(static_cast<size_t>(11 * n + 2 + w.y_limbs))) != BN_OK) {
+      (status = block.allocate(static_cast<size_t>(8 * n + 2 + w.y_limbs))) != BN_OK) {
     goto done;
   }
   {
-    Limb *m = block.limbs;
-    w.one = m + n;
-    w.rr = w.one + n;
-    w.x = w.rr + n;
+    w.x = block.limbs;
     w.unblind = w.x + n;
     w.blinded = w.unblind + n;
     w.check = w.blinded + n;
     w.t = w.check + n;
     w.y = w.t + 3 * n + 2;
-    load_limbs(modulus, n, m);
-    w.mod = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
-    // n is public: R^2 mod n by one long division rather than by squarings.
-    mont_one(m, n, bigint_bit_length(modulus), w.one, w.t);
-    mod_shifted_limbs(w.one, m, n, w.rr, w.t, w.t + 2 * n + 1);
     // |blinded| holds x itself for the CRT, which blinds each half.
     load_octets(in, k, n, w.blinded);
     mont_mul_limbs(w.blinded, w.rr, w.mod, w.x, w.t);
@@ -199,7 +260,7 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
       mont_mul_limbs(w.unblind, w.check, w.mod, w.unblind, w.t);
     }
     const CrtBlinding blinding = {blind, usable, &key[KEY_E]};
-    status = crt_limbs(w.blinded, n, crt, &blinding, adx, ifma, w.y, cancel);
+    status = crt_prepared_exp(w.blinded, n, p.crt, &blinding, w.y, cancel);
     if (status == BN_OK) {
 #if defined(KIT_RSA_FAULT_TESTING)
       rsa_fault_inject(RSA_FAULT_CRT, w.y, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
@@ -218,7 +279,7 @@ BnStatus private_block_limbs(const BigInt *key, const uint8_t *in, uint32_t k, b
         mont_mul_limbs(w.x, w.check, w.mod, w.blinded, w.t);
         mont_from_limbs(w.blinded, w.mod, w.blinded, w.t);
         memset(w.y, 0, static_cast<size_t>(w.y_limbs) * sizeof(Limb));
-        status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, adx, w.y, cancel);
+        status = secret_exp_limbs(w.blinded, n, &key[KEY_D], modulus, p.adx, w.y, cancel);
 #if defined(KIT_RSA_FAULT_TESTING)
         if (status == BN_OK) {
           rsa_fault_inject(RSA_FAULT_WITHOUT_CRT, w.y,
@@ -247,22 +308,54 @@ done:
 
 }  // namespace
 
-BnStatus rsa_private_block_with(MontLimbs limbs, const BigInt key[KEY_INTEGERS],
-                                const uint8_t *in, uint32_t k, uint8_t *out,
-                                const CancelCheck *cancel) {
-#if defined(__SIZEOF_INT128__)
-  if (limbs != MONT_LIMBS_32) {
-    const bool fastest = limbs == MONT_LIMBS_64_ADX;
-    return private_block_limbs<uint64_t>(key, in, k, fastest && cpu_has_adx(), fastest, out,
-                                         cancel);
+BnStatus rsa_private_prepare(MontLimbs limbs, const RsaPrivateValue *value,
+                             RsaPrivatePrepared *out) {
+  memset(out, 0, sizeof(*out));
+  out->kernels = limbs;
+  const Item items[KEY_INTEGERS] = {value->modulus,  value->public_exponent,
+                                    value->private_exponent, value->prime1,
+                                    value->prime2,   value->exponent1,
+                                    value->exponent2, value->coefficient};
+  BnStatus status = BN_OK;
+  for (int i = 0; i < KEY_INTEGERS && status == BN_OK; i++) {
+    status = bigint_from_octets(items[i].data, items[i].len, &out->key[i]);
   }
-#else
-  (void)limbs;
+  if (status == BN_OK) {
+#if defined(__SIZEOF_INT128__)
+    if (limbs != MONT_LIMBS_32) {
+      const bool fastest = limbs == MONT_LIMBS_64_ADX;
+      status = prepare_limbs<uint64_t>(out, fastest && cpu_has_adx(), fastest);
+    } else
 #endif
-  return private_block_limbs<uint32_t>(key, in, k, false, false, out, cancel);
+    {
+      status = prepare_limbs<uint32_t>(out, false, false);
+    }
+  }
+  if (status != BN_OK) {
+    rsa_private_release(out);
+  }
+  return status;
 }
 
-BnStatus rsa_private_block(const BigInt key[KEY_INTEGERS], const uint8_t *in, uint32_t k,
+void rsa_private_release(RsaPrivatePrepared *key) {
+  for (BigInt &integer : key->key) {
+    bigint_free(&integer);
+  }
+  if (key->constants != nullptr) {
+    cinder_wipe_free(key->constants, key->constants_size);
+  }
+  memset(key, 0, sizeof(*key));
+}
+
+BnStatus rsa_private_block(const RsaPrivatePrepared *key, const uint8_t *in, uint32_t k,
                            uint8_t *out, const CancelCheck *cancel) {
-  return rsa_private_block_with(kFastest, key, in, k, out, cancel);
+  if (key->unusable != BN_OK) {
+    return key->unusable;
+  }
+#if defined(__SIZEOF_INT128__)
+  if (key->kernels != MONT_LIMBS_32) {
+    return private_block_limbs<uint64_t>(key, in, k, out, cancel);
+  }
+#endif
+  return private_block_limbs<uint32_t>(key, in, k, out, cancel);
 }

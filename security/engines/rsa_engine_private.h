@@ -13,12 +13,35 @@
 #include "security/engines/bigint.h"
 #include "security/engines/mont_internal.h"
 #include "security/framework/base.h"
+#include "security/framework/key_types.h"
 
 // The integers of a private key, in the order of RsaPrivateValue.
 enum { KEY_N, KEY_E, KEY_D, KEY_P, KEY_Q, KEY_DP, KEY_DQ, KEY_QINV, KEY_INTEGERS };
 
 // The 32-bit words whose product r blinds each block.
 constexpr int kRsaBlindingWords = 4;
+
+// A private key made ready for its blocks by rsa_private_prepare: its eight
+// integers, and the Montgomery constants of n, p and q with the kernels that
+// serve them. Blocks only read it, so threads may share it. It points into
+// itself: it stays where it was prepared.
+struct RsaPrivatePrepared {
+  BigInt key[KEY_INTEGERS];
+  BnStatus unusable;  // BN_BAD_MODULUS for an even n, p or q (each block fails so), else BN_OK
+  MontLimbs kernels;
+  void *constants;  // one allocation of constants_size octets, wiped when released
+  size_t constants_size;
+};
+
+// rsa_private_prepare: loads the eight big-endian items of |value| into
+// *out and computes the constants for the kernels |limbs|. A key with an
+// even n, p or q prepares, and its blocks fail. BN_NO_MEMORY, and then *out
+// holds nothing.
+BnStatus rsa_private_prepare(MontLimbs limbs, const RsaPrivateValue *value,
+                             RsaPrivatePrepared *out);
+
+// rsa_private_release wipes and frees what *key holds and empties it.
+void rsa_private_release(RsaPrivatePrepared *key);
 
 // rsa_private_block: out = in^d mod n, as exactly k octets, for the k octets
 // at |in| (a value below n, which the caller has checked; |in| may be |out|).
@@ -32,16 +55,9 @@ constexpr int kRsaBlindingWords = 4;
 //   computed again from d without the CRT and checked again; if that fails
 //   too the status is ENGINE_BAD_KEY_INFO. Nothing reaches |out| unless the
 //   check holds, and every intermediate is wiped.
-// Other statuses: BN_BAD_MODULUS for an even n, p or q; BN_NO_MEMORY;
-// ENGINE_CANCELLED.
-BnStatus rsa_private_block(const BigInt key[KEY_INTEGERS], const uint8_t *in, uint32_t k,
+// Other statuses: the key's |unusable|; BN_NO_MEMORY; ENGINE_CANCELLED.
+BnStatus rsa_private_block(const RsaPrivatePrepared *key, const uint8_t *in, uint32_t k,
                            uint8_t *out, const CancelCheck *cancel);
-
-// rsa_private_block_with is rsa_private_block on the given kernels, for
-// tests of the portable path.
-BnStatus rsa_private_block_with(MontLimbs limbs, const BigInt key[KEY_INTEGERS],
-                                const uint8_t *in, uint32_t k, uint8_t *out,
-                                const CancelCheck *cancel);
 
 #if defined(KIT_RSA_FAULT_TESTING)
 // Test builds only: rsa_fault_inject is called with each private-key result

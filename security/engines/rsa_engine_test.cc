@@ -81,12 +81,12 @@ class Engine {
 // x^d with the private engine, then ^e with the public engine, gives x back;
 // both outputs are exactly k octets.
 EngineStatus round_trip(TestKey &key, const Octets &block, Octets *signed_block, Octets *back) {
-  RsaPrivateValue private_value = key.private_value();
-  RsaPublicValue public_value = key.public_value();
+  PreparedKey prepared(key.private_value());
+  EXPECT_EQ(prepared.status, STATUS_OK);
   Engine private_engine(&RsaPrivateEngine), public_engine(&RsaPublicEngine);
   EngineStatus status;
-  if ((status = private_engine.bind(&private_value)) != ENGINE_OK ||
-      (status = public_engine.bind(&public_value)) != ENGINE_OK ||
+  if ((status = private_engine.bind(prepared.private_value())) != ENGINE_OK ||
+      (status = public_engine.bind(prepared.public_value())) != ENGINE_OK ||
       (status = private_engine.update(block, signed_block, 4096)) != ENGINE_OK) {
     return status;
   }
@@ -155,9 +155,10 @@ TEST_F(RsaEngine, InconsistentKeyValuesNeverLeaveTheEngine) {
       if (row.also != nullptr) {
         (key.*row.also).back() ^= 0x02;
       }
-      RsaPrivateValue private_value = key.private_value();
+      PreparedKey prepared(key.private_value());
+      ASSERT_EQ(prepared.status, STATUS_OK);
       Engine engine(&RsaPrivateEngine);
-      ASSERT_EQ(engine.bind(&private_value), ENGINE_OK);
+      ASSERT_EQ(engine.bind(prepared.private_value()), ENGINE_OK);
       const Octets x = fixed(key.x, k);
       Octets out(k, 0xEE);
       uint32_t out_len = 0xDEAD;
@@ -176,13 +177,13 @@ TEST_F(RsaEngine, InconsistentKeyValuesNeverLeaveTheEngine) {
 
 TEST_F(RsaEngine, BlockValueOfModulusOrAboveIsBadInput) {
   TestKey &key = keys.at("rsa1024_p_above_q");
-  RsaPrivateValue private_value = key.private_value();
-  RsaPublicValue public_value = key.public_value();
+  PreparedKey prepared(key.private_value());
+  ASSERT_EQ(prepared.status, STATUS_OK);
   const Octets all_ones(key.k(), 0xFF);
   for (const CipherEngineOps *ops : {&RsaPrivateEngine, &RsaPublicEngine}) {
     Engine engine(ops);
-    ASSERT_EQ(engine.bind(ops == &RsaPrivateEngine ? static_cast<const void *>(&private_value)
-                                                   : &public_value),
+    ASSERT_EQ(engine.bind(ops == &RsaPrivateEngine ? prepared.private_value()
+                                                   : prepared.public_value()),
               ENGINE_OK);
     Octets out;
     EXPECT_EQ(engine.update(key.n, &out, 4096), ENGINE_BAD_INPUT);
@@ -194,14 +195,15 @@ TEST_F(RsaEngine, BlockValueOfModulusOrAboveIsBadInput) {
 TEST_F(RsaEngine, CollectsBlocksAcrossUpdates) {
   TestKey &key = keys.at("rsa1024_swapped");
   const uint32_t k = static_cast<uint32_t>(key.k());
-  RsaPublicValue public_value = key.public_value();
+  PreparedKey prepared(key.public_value());
+  ASSERT_EQ(prepared.status, STATUS_OK);
   // Two blocks of x then three octets: two outputs, three octets held.
   Octets input = fixed(key.x, k);
   Octets second = fixed(octets_from_hex("01"), k);
   input.insert(input.end(), second.begin(), second.end());
   input.insert(input.end(), {1, 2, 3});
   Engine whole(&RsaPublicEngine);
-  ASSERT_EQ(whole.bind(&public_value), ENGINE_OK);
+  ASSERT_EQ(whole.bind(prepared.public_value()), ENGINE_OK);
   Octets out;
   ASSERT_EQ(whole.update(input, &out, 4096), ENGINE_OK);
   ASSERT_EQ(out.size(), 2 * k);
@@ -211,7 +213,7 @@ TEST_F(RsaEngine, CollectsBlocksAcrossUpdates) {
   // k - 1 octets, then 1: the block appears on the second call and equals
   // the one-shot result.
   Engine pieces(&RsaPublicEngine);
-  ASSERT_EQ(pieces.bind(&public_value), ENGINE_OK);
+  ASSERT_EQ(pieces.bind(prepared.public_value()), ENGINE_OK);
   Octets first_part(input.begin(), input.begin() + (k - 1)), last_octet(1, input[k - 1]);
   Octets piece_out;
   ASSERT_EQ(pieces.update(first_part, &piece_out, 4096), ENGINE_OK);
@@ -234,9 +236,10 @@ TEST_F(RsaEngine, CollectsBlocksAcrossUpdates) {
 TEST_F(RsaEngine, OutputSpaceBelowOneBlock) {
   TestKey &key = keys.at("rsa2048_p_above_q");
   const uint32_t k = static_cast<uint32_t>(key.k());
-  RsaPrivateValue private_value = key.private_value();
+  PreparedKey prepared(key.private_value());
+  ASSERT_EQ(prepared.status, STATUS_OK);
   Engine engine(&RsaPrivateEngine);
-  ASSERT_EQ(engine.bind(&private_value), ENGINE_OK);
+  ASSERT_EQ(engine.bind(prepared.private_value()), ENGINE_OK);
   Octets two_blocks = fixed(key.x, k);
   two_blocks.insert(two_blocks.end(), two_blocks.begin(), two_blocks.end());
   Octets out;
@@ -267,9 +270,13 @@ TEST(RsaEngineLimits, ModulusOf2048BitsAtMost) {
     RsaPublicValue public_value = {item_of(modulus), item_of(e)};
     RsaPrivateValue private_value = {item_of(modulus), item_of(e), item_of(e), item_of(e),
                                      item_of(e),       item_of(e), item_of(e), item_of(e)};
+    PreparedKey public_key(public_value), private_key(private_value);
+    ASSERT_EQ(public_key.status, STATUS_OK);
+    ASSERT_EQ(private_key.status, STATUS_OK);
     uint32_t size = 0;
-    EXPECT_EQ(RsaPublicEngine.context_size(&size, &public_value, nullptr), row.want);
-    EXPECT_EQ(RsaPrivateEngine.context_size(&size, &private_value, nullptr), row.want);
+    EXPECT_EQ(RsaPublicEngine.context_size(&size, public_key.public_value(), nullptr), row.want);
+    EXPECT_EQ(RsaPrivateEngine.context_size(&size, private_key.private_value(), nullptr),
+              row.want);
   }
 }
 
@@ -290,9 +297,10 @@ TEST(RsaEngineLimits, PublicExponentOf64BitsAtMost) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
     Octets exponent = row.exponent;
-    RsaPublicValue public_value = {item_of(n), item_of(exponent)};
+    PreparedKey prepared(RsaPublicValue{item_of(n), item_of(exponent)});
+    ASSERT_EQ(prepared.status, STATUS_OK);
     Engine engine(&RsaPublicEngine);
-    EXPECT_EQ(engine.bind(&public_value), row.want);
+    EXPECT_EQ(engine.bind(prepared.public_value()), row.want);
   }
 }
 
@@ -323,9 +331,10 @@ TEST(RsaPublicEngine, MatchesTheGeneralExponentiation) {
     for (const Octets &e : exponents) {
       SCOPED_TRACE(testing::Message() << k << " octets, exponent of " << e.size() << " octets");
       Octets exponent = e;
-      RsaPublicValue public_value = {item_of(n), item_of(exponent)};
+      PreparedKey prepared(RsaPublicValue{item_of(n), item_of(exponent)});
+      ASSERT_EQ(prepared.status, STATUS_OK);
       Engine engine(&RsaPublicEngine);
-      ASSERT_EQ(engine.bind(&public_value), ENGINE_OK);
+      ASSERT_EQ(engine.bind(prepared.public_value()), ENGINE_OK);
       Big reduced, power, exponent_value;
       block.set_octets(random_block);
       ASSERT_EQ(bigint_mod(&block, &modulus, &reduced), BN_OK);
@@ -346,9 +355,10 @@ TEST(RsaPublicEngine, MatchesTheGeneralExponentiation) {
 
 TEST(RsaEngineLimits, EvenModulusOrPrime) {
   Octets n = {0x10, 0x00}, e = {3}, x = {0x00, 0x05};
-  RsaPublicValue public_value = {item_of(n), item_of(e)};
+  PreparedKey public_key(RsaPublicValue{item_of(n), item_of(e)});
+  ASSERT_EQ(public_key.status, STATUS_OK);
   Engine public_engine(&RsaPublicEngine);
-  ASSERT_EQ(public_engine.bind(&public_value), ENGINE_OK);
+  ASSERT_EQ(public_engine.bind(public_key.public_value()), ENGINE_OK);
   Octets out;
   EXPECT_EQ(public_engine.update(x, &out, 16), ENGINE_BAD_MODULUS);
   // n = 3233 with the even "prime" 60 in place of 61.
@@ -356,8 +366,10 @@ TEST(RsaEngineLimits, EvenModulusOrPrime) {
          qinv = {38};
   RsaPrivateValue private_value = {item_of(pn), item_of(e),  item_of(d),  item_of(p),
                                    item_of(q),  item_of(dp), item_of(dq), item_of(qinv)};
+  PreparedKey private_key(private_value);
+  ASSERT_EQ(private_key.status, STATUS_OK);
   Engine private_engine(&RsaPrivateEngine);
-  ASSERT_EQ(private_engine.bind(&private_value), ENGINE_OK);
+  ASSERT_EQ(private_engine.bind(private_key.private_value()), ENGINE_OK);
   EXPECT_EQ(private_engine.update(x, &out, 16), ENGINE_BAD_MODULUS);
 }
 
@@ -373,11 +385,12 @@ struct CancelAfter {
 TEST_F(RsaEngine, CancelledBlockStopsTheUpdate) {
   TestKey &key = keys.at("rsa2048_swapped");
   const uint32_t k = static_cast<uint32_t>(key.k());
-  RsaPrivateValue private_value = key.private_value();
+  PreparedKey prepared(key.private_value());
+  ASSERT_EQ(prepared.status, STATUS_OK);
   for (int fire_at : {1, 2, 40}) {
     SCOPED_TRACE(fire_at);
     Engine engine(&RsaPrivateEngine);
-    ASSERT_EQ(engine.bind(&private_value), ENGINE_OK);
+    ASSERT_EQ(engine.bind(prepared.private_value()), ENGINE_OK);
     CancelAfter cancel_state;
     cancel_state.fire_at = fire_at;
     const CancelCheck cancel = {&CancelAfter::check, &cancel_state};
@@ -391,22 +404,24 @@ TEST_F(RsaEngine, CancelledBlockStopsTheUpdate) {
   }
 }
 
-// Binding and one block of each engine with each allocation failed in turn:
-// ENGINE_NO_MEMORY, and after the destructor nothing is left and every
-// released block was wiped.
+// Preparing the key, binding and one block of each engine with each
+// allocation failed in turn: a status of no memory, and afterwards nothing is
+// left and every released block was wiped.
 TEST_F(RsaEngine, EveryAllocationFailureIsCleanAndWiped) {
   TestKey &key = keys.at("rsa1024_p_above_q");
   const uint32_t k = static_cast<uint32_t>(key.k());
-  RsaPrivateValue private_value = key.private_value();
-  RsaPublicValue public_value = key.public_value();
   for (const CipherEngineOps *ops : {&RsaPrivateEngine, &RsaPublicEngine}) {
-    const void *value = ops == &RsaPrivateEngine ? static_cast<const void *>(&private_value)
-                                                 : &public_value;
     expect_clean_allocation_failures(
-        [&] {
+        [&]() -> EngineStatus {
+          PreparedKey prepared(key.private_value());
+          if (prepared.status != STATUS_OK) {
+            EXPECT_EQ(prepared.status, STATUS_NO_MEMORY);
+            return ENGINE_NO_MEMORY;
+          }
           Engine engine(ops);
           Octets out;
-          EngineStatus status = engine.bind(value);
+          EngineStatus status = engine.bind(
+              ops == &RsaPrivateEngine ? prepared.private_value() : prepared.public_value());
           if (status == ENGINE_OK) {
             status = engine.update(fixed(key.x, k), &out, 4096);
             EXPECT_TRUE(status != ENGINE_OK || out.size() == k);

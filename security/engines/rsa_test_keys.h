@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "security/engines/rsa_prepared_keys.h"
 #include "security/framework/key_types.h"
+#include "security/framework/objects.h"
 
 using Octets = std::vector<uint8_t>;
 
@@ -44,6 +46,39 @@ struct TestKey {
             item_of(q), item_of(dp), item_of(dq), item_of(qinv)};
   }
   size_t k() const { return n.size(); }
+};
+
+// A key object holding the given values, and the values the RSA engines bind,
+// prepared from them as a key in use has them. Status codes of the
+// preparation are the derivation's; |status| is STATUS_OK when both derived.
+class PreparedKey {
+ public:
+  explicit PreparedKey(RsaPrivateValue value) {
+    if ((status = create_key_object(&key_)) == STATUS_OK &&
+        (status = set_key_info_of_type(key_, &KEY_RSA_PRIVATE_CRT_TYPE, &value)) == STATUS_OK &&
+        (status = get_key_info_of_type(&private_, key_, &KEY_RSA_PRIVATE_PREPARED_TYPE)) ==
+            STATUS_OK) {
+      status = get_key_info_of_type(&public_, key_, &KEY_RSA_PUBLIC_PREPARED_TYPE);
+    }
+  }
+  explicit PreparedKey(RsaPublicValue value) {
+    if ((status = create_key_object(&key_)) == STATUS_OK &&
+        (status = set_key_info(key_, KEY_RSA_PUBLIC, &value)) == STATUS_OK) {
+      status = get_key_info_of_type(&public_, key_, &KEY_RSA_PUBLIC_PREPARED_TYPE);
+    }
+  }
+  ~PreparedKey() { destroy_key_object(&key_); }
+  PreparedKey(const PreparedKey &) = delete;
+  PreparedKey &operator=(const PreparedKey &) = delete;
+
+  const void *private_value() const { return private_; }
+  const void *public_value() const { return public_; }
+  Status status = STATUS_OK;
+
+ private:
+  KeyObject *key_ = nullptr;
+  void *private_ = nullptr;
+  void *public_ = nullptr;
 };
 
 // Keys by name: rsa1024_p_above_q, rsa1024_swapped (p < q), rsa2048_...

@@ -2,6 +2,7 @@
 // RSAPublicKey (modulus and exponent octets), and the finalizers of their
 // base classes, which release the native key and so wipe its material.
 #include "security/catalogue/pkcs8_key_info.h"
+#include "security/catalogue/rsa_methods.h"
 #include "security/framework/key_types.h"
 #include "security/natives/errors.h"
 #include "security/natives/key_fields.h"
@@ -11,6 +12,14 @@ namespace {
 
 Item item_of_array(const Handle *array) {
   return Item{byte_array_data(array), array_length(array)};
+}
+
+// Derives the value the RSA block methods bind from |key| (which the
+// record names): each holds the Montgomery constants every block needs, so
+// they are computed once here rather than for every signature.
+Status prepare_for(KeyObject *key, const MethodRecord &method) {
+  void *value = nullptr;
+  return get_key_info_of_type(&value, key, method.key_type);
 }
 
 // Releases the key the Java object owns (flag set) and clears both fields.
@@ -49,7 +58,9 @@ int32_t RSAPrivateKey_native_init(Handle *self, Handle *encoded) {
   // and a key shared by threads must never change after it is loaded.
   void *pair = nullptr, *public_value = nullptr;
   if ((status = get_key_info(&pair, key, KEY_RSA_PRIVATE_PAIR)) != STATUS_OK ||
-      (status = get_key_info(&public_value, key, KEY_RSA_PUBLIC)) != STATUS_OK) {
+      (status = get_key_info(&public_value, key, KEY_RSA_PUBLIC)) != STATUS_OK ||
+      (status = prepare_for(key, METHOD_RSA_PRIVATE_ENCRYPTING)) != STATUS_OK ||
+      (status = prepare_for(key, METHOD_RSA_PUBLIC_ENCRYPTING)) != STATUS_OK) {
     raise_security_error(status);
     return 0;
   }
@@ -69,6 +80,9 @@ void RSAPublicKey_native_init(Handle *self, Handle *modulus, Handle *exponent) {
   if (status == STATUS_OK) {
     RsaPublicValue value{item_of_array(modulus), item_of_array(exponent)};
     status = set_key_info(key, KEY_RSA_PUBLIC, &value);
+  }
+  if (status == STATUS_OK) {
+    status = prepare_for(key, METHOD_RSA_PUBLIC_ENCRYPTING);
   }
   if (status != STATUS_OK) {
     destroy_key_object(&key);
