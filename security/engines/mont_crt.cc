@@ -174,17 +174,33 @@ BnStatus secret_exp_ifma_pair(const CrtPrepared<uint64_t> &key, const uint64_t *
 #endif
 
 // base = base * r^e mod m in Montgomery form, r the product of the blinding
-// words (each reduced modulo m as a secret value). |r| and |power| hold limbs
+// words, formed as a plain integer (a fixed number of word products) and
+// brought into Montgomery form as a secret value. |r| and |power| hold limbs
 // limbs each; |t| 3 * limbs + 2.
 template <typename Limb>
 void blind_half(const SecretModulus<Limb> &sm, const CrtBlinding &blinding, Limb *base,
                 Limb *r, Limb *power, Limb *t) {
   const int32_t n = sm.mod.limbs;
-  memcpy(r, sm.one, static_cast<size_t>(n) * sizeof(Limb));
-  for (int32_t i = 0; i < blinding.count; i++) {
-    const Limb word = blinding.words[i];
-    secret_to_mont(&word, 1, sm.mod, sm.rr, power, t);
-    mont_mul_limbs(r, power, sm.mod, r, t);
+  if (blinding.count == 0) {
+    memcpy(r, sm.one, static_cast<size_t>(n) * sizeof(Limb));
+  } else {
+    uint32_t product[kCrtMaxBlindingWords] = {blinding.words[0]};
+    for (int32_t i = 1; i < blinding.count; i++) {
+      uint64_t carry = 0;
+      for (int32_t j = 0; j < i; j++) {
+        const uint64_t p = static_cast<uint64_t>(product[j]) * blinding.words[i] + carry;
+        product[j] = static_cast<uint32_t>(p);
+        carry = p >> 32;
+      }
+      product[i] = static_cast<uint32_t>(carry);
+    }
+    const BigInt product_value = {blinding.count, blinding.count, product};
+    const int32_t product_limbs = limbs_for_words<Limb>(blinding.count);
+    Limb plain[kCrtMaxBlindingWords];
+    load_limbs(&product_value, product_limbs, plain);
+    secret_to_mont(plain, product_limbs, sm.mod, sm.rr, r, t);
+    cinder_wipe(product, sizeof product);
+    cinder_wipe(plain, sizeof plain);
   }
   mont_pow_public(r, blinding.e, sm.mod, sm.one, power, t);
   mont_mul_limbs(base, power, sm.mod, base, t);

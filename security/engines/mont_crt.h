@@ -13,8 +13,12 @@ struct CrtKey {
   const BigInt *p, *q, *dP, *dQ, *qInv;
 };
 
-// An input's blinding: the product r of |count| words, and the public
-// exponent e; the exponentiations then see x * r^e instead of x.
+// The most words a blinding factor is made of.
+constexpr int32_t kCrtMaxBlindingWords = 4;
+
+// An input's blinding: the product r of |count| words (at most
+// kCrtMaxBlindingWords), and the public exponent e; the exponentiations then
+// see x * r^e instead of x.
 struct CrtBlinding {
   const uint32_t *words;
   int32_t count;

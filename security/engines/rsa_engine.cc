@@ -21,18 +21,22 @@ struct BlockBuffer {
   uint32_t buffered;      // 0 .. k - 1 between calls
 };
 
-// The public engine's context, followed by the block's working limbs and
-// the block buffer.
+// The contexts hold their own copy of the prepared key, so that a bound
+// engine keeps working after the key object is destroyed.
+
+// The public engine's context, followed by the block's working limbs, the
+// copy of the key's constants and the block buffer.
 struct RsaPublicContext {
   BlockBuffer blocks;
-  const MontPublicKey *key;
+  MontPublicKey key;  // its constants in the context
   void *work;
 };
 
-// The private engine's context, followed by the block buffer.
+// The private engine's context, followed by the block buffer and the copy
+// of the prepared key.
 struct RsaPrivateContext {
   BlockBuffer blocks;
-  const RsaPrivatePrepared *key;
+  const RsaPrivatePrepared *key;  // in the context
 };
 
 // The arithmetic of one block: k octets at |out| from the k octets at |in|.
@@ -116,7 +120,7 @@ EngineStatus collect_blocks(BlockBuffer *blocks, BlockOperation operation, void 
 BnStatus public_block(void *ctx, uint32_t k, const uint8_t *in, uint8_t *out,
                       const CancelCheck *cancel) {
   const RsaPublicContext *c = static_cast<RsaPublicContext *>(ctx);
-  return mont_public_block(c->key, c->work, in, k, out, cancel);
+  return mont_public_block(&c->key, c->work, in, k, out, cancel);
 }
 
 // Whether the k octets at |in| are below n: the borrow of in - n taken over
@@ -163,14 +167,18 @@ EngineStatus rsa_block_size(void *ctx, uint32_t *len) {
   return ENGINE_OK;
 }
 
-// RsaPublicEngine slots. The context: RsaPublicContext, the working limbs
-// (aligned), the block buffer.
+// RsaPublicEngine slots. The context: RsaPublicContext, the working limbs,
+// the constants (each 16-aligned), the block buffer.
 
 uint32_t public_work_offset() { return align_limbs(sizeof(RsaPublicContext)); }
 
+uint32_t public_constants_offset(const RsaPublicPrepared *key) {
+  return public_work_offset() + align_limbs(mont_public_work_size(key->value.modulus.len));
+}
+
 uint32_t public_block_offset(const RsaPublicPrepared *key) {
-  return public_work_offset() +
-         static_cast<uint32_t>(mont_public_work_size(key->value.modulus.len));
+  return public_constants_offset(key) +
+         align_limbs(mont_public_constants_size(key->value.modulus.len));
 }
 
 EngineStatus public_context_size(uint32_t *size, const void *key_value, const void *) {
@@ -189,10 +197,15 @@ EngineStatus public_init(void *ctx, const void *key_value, const void *, uintptr
   if (key->status != ENGINE_OK) {
     return key->status;
   }
-  c->key = &key->key;
-  c->work = static_cast<uint8_t *>(ctx) + public_work_offset();
-  start_blocks(key->value.modulus, static_cast<uint8_t *>(ctx) + public_block_offset(key),
-               &c->blocks);
+  uint8_t *base = static_cast<uint8_t *>(ctx);
+  c->key = key->key;
+  if (key->key.constants != nullptr) {
+    void *constants = base + public_constants_offset(key);
+    memcpy(constants, key->key.constants, mont_public_constants_size(key->value.modulus.len));
+    c->key.constants = constants;
+  }
+  c->work = base + public_work_offset();
+  start_blocks(key->value.modulus, base + public_block_offset(key), &c->blocks);
   return ENGINE_OK;
 }
 
@@ -202,13 +215,18 @@ EngineStatus public_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t 
   return collect_blocks(&c->blocks, public_block, c, out, out_len, max, in, in_len, cancel);
 }
 
-// RsaPrivateEngine slots. The context: RsaPrivateContext, the block buffer.
+// RsaPrivateEngine slots. The context: RsaPrivateContext, the block buffer,
+// the copy of the prepared key (16-aligned).
+
+uint32_t private_copy_offset(const RsaPrivateKeyPrepared *key) {
+  return align_limbs(sizeof(RsaPrivateContext) + block_length(key->value.modulus));
+}
 
 EngineStatus private_context_size(uint32_t *size, const void *key_value, const void *) {
   const RsaPrivateKeyPrepared *key = static_cast<const RsaPrivateKeyPrepared *>(key_value);
   EngineStatus status = check_modulus_length(key->value.modulus);
   if (status == ENGINE_OK) {
-    *size = static_cast<uint32_t>(sizeof(RsaPrivateContext)) + block_length(key->value.modulus);
+    *size = private_copy_offset(key) + static_cast<uint32_t>(rsa_private_copy_size(&key->key));
   }
   return status;
 }
@@ -217,9 +235,9 @@ EngineStatus private_init(void *ctx, const void *key_value, const void *, uintpt
                           const CancelCheck *) {
   RsaPrivateContext *c = static_cast<RsaPrivateContext *>(ctx);
   const RsaPrivateKeyPrepared *key = static_cast<const RsaPrivateKeyPrepared *>(key_value);
-  c->key = &key->key;
-  start_blocks(key->value.modulus, static_cast<uint8_t *>(ctx) + sizeof(RsaPrivateContext),
-               &c->blocks);
+  uint8_t *base = static_cast<uint8_t *>(ctx);
+  c->key = rsa_private_copy(&key->key, base + private_copy_offset(key));
+  start_blocks(key->value.modulus, base + sizeof(RsaPrivateContext), &c->blocks);
   return ENGINE_OK;
 }
 
@@ -229,7 +247,8 @@ EngineStatus private_update(void *ctx, uint8_t *out, uint32_t *out_len, uint32_t
   return collect_blocks(&c->blocks, private_block, c, out, out_len, max, in, in_len, cancel);
 }
 
-// The contexts own nothing: the framework wipes and frees them whole.
+// The contexts own nothing: the framework wipes and frees them whole (the
+// private key's copy with them).
 void attach_no_destructor(ContextBlock *block) { block->destroy = nullptr; }
 
 }  // namespace

@@ -16,8 +16,9 @@
 // Slots (engine codes):
 // - context_size: ENGINE_BAD_MODULUS when the modulus has more than 2048
 //   significant bits (leading zero octets do not count).
-// - init: takes the prepared key; the context holds the block buffer and the
-//   working limbs, so nothing is allocated. The public engine refuses an
+// - init: copies the prepared key into the context, beside the block buffer
+//   and the working limbs: nothing is allocated, and the engine keeps
+//   working when the key object is destroyed after the bind. The public engine refuses an
 //   exponent of more than 64 significant bits with ENGINE_EXPONENT_TOO_LONG
 //   (each of its bits costs every block a squaring).
 // - update: collects input into blocks; each complete block is transformed

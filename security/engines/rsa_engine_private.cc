@@ -99,12 +99,13 @@ bool word_inverse_mod(const BigInt *n, uint32_t w, uint32_t *inverse) {
 }
 
 // The constants of a prepared key, at the start of its constants block; the
-// limbs follow (n, R mod n, R^2 mod n, then the CRT's).
+// limbs follow (n, R mod n, R^2 mod n, the powers of R, then the CRT's).
 template <typename Limb>
 struct PreparedLimbs {
   MontModulus<Limb> n;
   const Limb *one;  // R mod n
   const Limb *rr;   // R^2 mod n
+  const Limb *r_powers;  // R^(u + 2) mod n for u = 1 .. kRsaBlindingWords
   CrtPrepared<Limb> crt;
   int32_t y_limbs;  // a private-key result: the longer of n and the CRT's result
   bool adx;
@@ -130,8 +131,10 @@ BnStatus prepare_limbs(RsaPrivatePrepared *out, bool adx, bool ifma) {
   }
   const CrtKey crt = {&key[KEY_P], &key[KEY_Q], &key[KEY_DP], &key[KEY_DQ], &key[KEY_QINV]};
   const int32_t n = limbs_for_words<Limb>(modulus->length);
-  const size_t size = kPreparedHeader<Limb> +
-                      static_cast<size_t>(3 * n + crt_prepared_limbs<Limb>(crt)) * sizeof(Limb);
+  const size_t size =
+      kPreparedHeader<Limb> +
+      static_cast<size_t>((3 + kRsaBlindingWords) * n + crt_prepared_limbs<Limb>(crt)) *
+          sizeof(Limb);
   LimbBlock<Limb> scratch;  // R mod n's doubling, then the division
   BnStatus status = scratch.allocate(static_cast<size_t>(4 * n + 2));
   if (status != BN_OK) {
@@ -149,17 +152,24 @@ BnStatus prepare_limbs(RsaPrivatePrepared *out, bool adx, bool ifma) {
                                      kPreparedHeader<Limb>);
   Limb *one = m + n;
   Limb *rr = one + n;
+  Limb *r_powers = rr + n;
   load_limbs(modulus, n, m);
   p->n = make_modulus<Limb>(m, n, secret_mont_mu(m[0]), adx);
   p->one = one;
   p->rr = rr;
+  p->r_powers = r_powers;
   p->adx = adx;
   const int32_t crt_limbs_out = crt_result_limbs<Limb>(crt);
   p->y_limbs = crt_limbs_out > n ? crt_limbs_out : n;
   mont_one(m, n, bigint_bit_length(modulus), one, scratch.limbs);
   mod_shifted_limbs(one, m, n, rr, scratch.limbs, scratch.limbs + 2 * n + 1);
+  for (int32_t u = 0; u < kRsaBlindingWords; u++) {
+    mont_mul_limbs(u == 0 ? rr : r_powers + static_cast<size_t>(u - 1) * n, rr, p->n,
+                   r_powers + static_cast<size_t>(u) * n, scratch.limbs);
+  }
   scratch.release();
-  status = crt_prepare(crt, adx, ifma, rr + n, &p->crt);
+  status = crt_prepare(crt, adx, ifma, r_powers + static_cast<size_t>(kRsaBlindingWords) * n,
+                       &p->crt);
   if (status == BN_BAD_MODULUS) {
     out->unusable = status;
     status = BN_OK;
@@ -243,11 +253,12 @@ BnStatus private_block_limbs(const RsaPrivatePrepared *prepared, const uint8_t *
     load_octets(in, k, n, w.blinded);
     mont_mul_limbs(w.blinded, w.rr, w.mod, w.x, w.t);
 
-    // r^-1 * R in Montgomery form, word by word from n alone.
+    // r^-1 * R in Montgomery form (r^-1 * R^2), word by word from n alone:
+    // the plain inverses multiplied in a chain, each product dropping a
+    // factor R, then one product with R^(u + 2) for u words.
     uint32_t blind[kRsaBlindingWords];
     int32_t usable = 0;
     blinding_words(&key[KEY_D], in, k, blind);
-    memcpy(w.unblind, w.rr, static_cast<size_t>(n) * sizeof(Limb));
     uint32_t *inverse = words;
     for (int i = 0; i < kRsaBlindingWords; i++) {
       if (!word_inverse_mod(modulus, blind[i], inverse)) {
@@ -255,9 +266,16 @@ BnStatus private_block_limbs(const RsaPrivatePrepared *prepared, const uint8_t *
       }
       blind[usable++] = blind[i];
       const BigInt inverse_value = {modulus->length, modulus->length, inverse};
-      load_limbs(&inverse_value, n, w.check);
-      mont_mul_limbs(w.check, w.rr, w.mod, w.check, w.t);
-      mont_mul_limbs(w.unblind, w.check, w.mod, w.unblind, w.t);
+      load_limbs(&inverse_value, n, usable == 1 ? w.unblind : w.check);
+      if (usable > 1) {
+        mont_mul_limbs(w.unblind, w.check, w.mod, w.unblind, w.t);
+      }
+    }
+    if (usable == 0) {
+      memcpy(w.unblind, w.rr, static_cast<size_t>(n) * sizeof(Limb));
+    } else {
+      mont_mul_limbs(w.unblind, p.r_powers + static_cast<size_t>(usable - 1) * n, w.mod,
+                     w.unblind, w.t);
     }
     const CrtBlinding blinding = {blind, usable, &key[KEY_E]};
     status = crt_prepared_exp(w.blinded, n, p.crt, &blinding, w.y, cancel);
@@ -345,6 +363,78 @@ void rsa_private_release(RsaPrivatePrepared *key) {
     cinder_wipe_free(key->constants, key->constants_size);
   }
   memset(key, 0, sizeof(*key));
+}
+
+namespace {
+
+constexpr size_t round_up16(size_t size) { return (size + 15) / 16 * 16; }
+
+template <typename T>
+T *moved(T *pointer, const void *from, void *to) {
+  return reinterpret_cast<T *>(static_cast<uint8_t *>(to) +
+                               (reinterpret_cast<const uint8_t *>(pointer) -
+                                static_cast<const uint8_t *>(from)));
+}
+
+// Points the copied constants at |to| instead of |from|, and the CRT's
+// exponents at the copied integers.
+template <typename Limb>
+void move_constants(const void *from, void *to, const BigInt *old_key, const BigInt *new_key) {
+  PreparedLimbs<Limb> *p = static_cast<PreparedLimbs<Limb> *>(to);
+  p->n.m = moved(p->n.m, from, to);
+  p->one = moved(p->one, from, to);
+  p->rr = moved(p->rr, from, to);
+  p->r_powers = moved(p->r_powers, from, to);
+  for (SecretModulus<Limb> &prime : p->crt.prime) {
+    prime.mod.m = moved(prime.mod.m, from, to);
+    prime.one = moved(prime.one, from, to);
+    prime.rr = moved(prime.rr, from, to);
+  }
+  p->crt.qinv = moved(p->crt.qinv, from, to);
+  for (const BigInt *&exponent : p->crt.exponent) {
+    exponent = new_key + (exponent - old_key);
+  }
+}
+
+}  // namespace
+
+size_t rsa_private_copy_size(const RsaPrivatePrepared *key) {
+  size_t size = round_up16(sizeof(RsaPrivatePrepared)) + round_up16(key->constants_size);
+  for (const BigInt &integer : key->key) {
+    size += round_up16(static_cast<size_t>(integer.length) * sizeof(uint32_t));
+  }
+  return size;
+}
+
+const RsaPrivatePrepared *rsa_private_copy(const RsaPrivatePrepared *key, void *memory) {
+  uint8_t *next = static_cast<uint8_t *>(memory);
+  RsaPrivatePrepared *copy = reinterpret_cast<RsaPrivatePrepared *>(next);
+  *copy = *key;
+  next += round_up16(sizeof(RsaPrivatePrepared));
+  if (key->constants != nullptr) {
+    memcpy(next, key->constants, key->constants_size);
+    copy->constants = next;
+#if defined(__SIZEOF_INT128__)
+    if (key->kernels != MONT_LIMBS_32) {
+      move_constants<uint64_t>(key->constants, next, key->key, copy->key);
+    } else
+#endif
+    {
+      move_constants<uint32_t>(key->constants, next, key->key, copy->key);
+    }
+    next += round_up16(key->constants_size);
+  }
+  for (int i = 0; i < KEY_INTEGERS; i++) {
+    const BigInt &integer = key->key[i];
+    const size_t size = static_cast<size_t>(integer.length) * sizeof(uint32_t);
+    copy->key[i] = {integer.length, integer.length,
+                    integer.length == 0 ? nullptr : reinterpret_cast<uint32_t *>(next)};
+    if (size != 0) {
+      memcpy(next, integer.words, size);
+    }
+    next += round_up16(size);
+  }
+  return copy;
 }
 
 BnStatus rsa_private_block(const RsaPrivatePrepared *key, const uint8_t *in, uint32_t k,

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "security/engines/bigint.h"
+#include "security/engines/mont_crt.h"
 #include "security/engines/mont_internal.h"
 #include "security/framework/base.h"
 #include "security/framework/key_types.h"
@@ -20,6 +21,7 @@ enum { KEY_N, KEY_E, KEY_D, KEY_P, KEY_Q, KEY_DP, KEY_DQ, KEY_QINV, KEY_INTEGERS
 
 // The 32-bit words whose product r blinds each block.
 constexpr int kRsaBlindingWords = 4;
+static_assert(kRsaBlindingWords <= kCrtMaxBlindingWords);
 
 // A private key made ready for its blocks by rsa_private_prepare: its eight
 // integers, and the Montgomery constants of n, p and q with the kernels that
@@ -39,6 +41,16 @@ struct RsaPrivatePrepared {
 // holds nothing.
 BnStatus rsa_private_prepare(MontLimbs limbs, const RsaPrivateValue *value,
                              RsaPrivatePrepared *out);
+
+// rsa_private_copy_size: the octets rsa_private_copy needs for |key|.
+size_t rsa_private_copy_size(const RsaPrivatePrepared *key);
+
+// rsa_private_copy: a copy of |key| at |memory| (rsa_private_copy_size
+// octets, 16-aligned) that refers to nothing of the original, so that the
+// key may be released while the copy is in use (an engine bound to a key
+// keeps working when the key is destroyed). Returns the copy; the caller
+// wipes |memory| when it is done (the copy owns no allocation).
+const RsaPrivatePrepared *rsa_private_copy(const RsaPrivatePrepared *key, void *memory);
 
 // rsa_private_release wipes and frees what *key holds and empties it.
 void rsa_private_release(RsaPrivatePrepared *key);

@@ -175,6 +175,29 @@ TEST_F(RsaEngine, InconsistentKeyValuesNeverLeaveTheEngine) {
   }
 }
 
+// An engine holds its own copy of what it needs of the key: destroying the
+// key object after the bind changes nothing (a signature object may outlive
+// the key it was initialised with).
+TEST_F(RsaEngine, BoundEnginesOutliveTheirKey) {
+  for (const char *name : {"rsa1024_p_above_q", "rsa2048_swapped"}) {
+    SCOPED_TRACE(name);
+    TestKey &key = keys.at(name);
+    const size_t k = key.k();
+    Engine private_engine(&RsaPrivateEngine), public_engine(&RsaPublicEngine);
+    {
+      PreparedKey prepared(key.private_value());
+      ASSERT_EQ(prepared.status, STATUS_OK);
+      ASSERT_EQ(private_engine.bind(prepared.private_value()), ENGINE_OK);
+      ASSERT_EQ(public_engine.bind(prepared.public_value()), ENGINE_OK);
+    }
+    Octets signed_block, back;
+    ASSERT_EQ(private_engine.update(fixed(key.x, k), &signed_block, 4096), ENGINE_OK);
+    EXPECT_EQ(signed_block, fixed(key.y, k));
+    ASSERT_EQ(public_engine.update(signed_block, &back, 4096), ENGINE_OK);
+    EXPECT_EQ(back, fixed(key.x, k));
+  }
+}
+
 TEST_F(RsaEngine, BlockValueOfModulusOrAboveIsBadInput) {
   TestKey &key = keys.at("rsa1024_p_above_q");
   PreparedKey prepared(key.private_value());
