@@ -11,6 +11,10 @@
 
 namespace {
 
+// Room for an identifier's encoding: the records' OIDs and parameters are a
+// few octets each.
+constexpr uint32_t kMaxDigestIdEncoding = 128;
+
 const DigestIdParams *digest_id_params(const AlgorithmInfoType *record) {
   return static_cast<const DigestIdParams *>(record->params);
 }
@@ -44,6 +48,8 @@ Handler *digest_id_new_handler(const AlgorithmInfoType *record, AlgorithmObject 
   return digest->type_class->new_handler(digest, object);
 }
 
+// The identifier is encoded on the stack and copied once into the object's
+// store, as an Item followed by its octets: one allocation.
 Status digest_id_derive(const AlgorithmInfoType *record, void **out, AlgorithmObject *object) {
   const DigestIdParams *id = digest_id_params(record);
   void *held = nullptr;
@@ -51,34 +57,27 @@ Status digest_id_derive(const AlgorithmInfoType *record, void **out, AlgorithmOb
   if (status != STATUS_OK) {
     return status;
   }
-  uint8_t *parameters = static_cast<uint8_t *>(cinder_alloc(id->parameters_len));
-  if (parameters == nullptr) {
-    return STATUS_NO_MEMORY;
-  }
-  memcpy(parameters, id->parameters, id->parameters_len);
-  void *slot = nullptr;
-  Item *encoded = nullptr;
   const Item oid{const_cast<uint8_t *>(id->oid), id->oid_len};
-  const Item parameters_item{parameters, id->parameters_len};
+  const Item parameters{const_cast<uint8_t *>(id->parameters), id->parameters_len};
   const void *values[ALGORITHM_IDENTIFIER_VALUE_COUNT] = {};
   values[ALGORITHM_IDENTIFIER_VALUE_ALGORITHM] = &oid;
-  values[ALGORITHM_IDENTIFIER_VALUE_PARAMETERS] = &parameters_item;
-  if ((status = info_store_alloc(&object->store, sizeof(Item), &slot)) != STATUS_OK) {
-    goto done;
+  values[ALGORITHM_IDENTIFIER_VALUE_PARAMETERS] = &parameters;
+  uint8_t encoding[kMaxDigestIdEncoding];
+  uint32_t len = 0;
+  if ((status = ber_encode_to_buffer(encoding, &len, sizeof encoding,
+                                     TEMPLATE_ALGORITHM_IDENTIFIER, values)) != STATUS_OK) {
+    return status;
   }
-  encoded = static_cast<Item *>(slot);
-  if ((status = ber_encode_to_item(encoded, TEMPLATE_ALGORITHM_IDENTIFIER, values)) != STATUS_OK) {
-    goto done;
+  void *block = nullptr;
+  if ((status = info_store_alloc(&object->store, sizeof(Item) + len, &block)) != STATUS_OK) {
+    return status;
   }
-  if ((status = info_store_register(&object->store, encoded->data, encoded->len)) != STATUS_OK) {
-    encoded->data = nullptr;
-    encoded->len = 0;
-    goto done;
-  }
+  Item *encoded = static_cast<Item *>(block);
+  encoded->data = static_cast<uint8_t *>(block) + sizeof(Item);
+  encoded->len = len;
+  memcpy(encoded->data, encoding, len);
   *out = encoded;
-done:
-  cinder_wipe_free(parameters, id->parameters_len);
-  return status;
+  return STATUS_OK;
 }
 
 }  // namespace

@@ -304,8 +304,14 @@ struct BerPiece {
   uint32_t enclosing;             // sizing: the START enclosing a START
 };
 
+constexpr uint32_t kFirstPieceCapacity = 16;
+constexpr uint32_t kFirstStoreCapacity = 256;
+
 }  // namespace
 
+// The pieces and the store start in the encoder itself, so that the small
+// structures most encodings are (algorithm identifiers, digest infos) need
+// no allocation; either moves to the heap when it outgrows its first space.
 struct BerEncoder {
   BerPiece *pieces;
   uint32_t count;
@@ -313,23 +319,49 @@ struct BerEncoder {
   uint8_t *store;
   uint32_t store_len;
   uint32_t store_capacity;
+  BerPiece first_pieces[kFirstPieceCapacity];
+  uint8_t first_store[kFirstStoreCapacity];
 };
 
 namespace {
 
-constexpr uint32_t kFirstPieceCapacity = 16;
-constexpr uint32_t kFirstStoreCapacity = 256;
+void ber_encoder_init(BerEncoder *encoder) {
+  encoder->pieces = encoder->first_pieces;
+  encoder->count = 0;
+  encoder->capacity = kFirstPieceCapacity;
+  encoder->store = encoder->first_store;
+  encoder->store_len = 0;
+  encoder->store_capacity = kFirstStoreCapacity;
+}
 
+// Wipes what the encoder held (the store may hold key material) and frees
+// what moved to the heap.
 void ber_encoder_release(BerEncoder *encoder) {
-  cinder_wipe_free(encoder->store, encoder->store_capacity);
-  cinder_wipe_free(encoder->pieces, sizeof(BerPiece) * encoder->capacity);
-  *encoder = BerEncoder{};
+  if (encoder->store == encoder->first_store) {
+    cinder_wipe(encoder->first_store, encoder->store_len);
+  } else {
+    cinder_wipe_free(encoder->store, encoder->store_capacity);
+  }
+  if (encoder->pieces == encoder->first_pieces) {
+    cinder_wipe(encoder->first_pieces, sizeof(BerPiece) * encoder->count);
+  } else {
+    cinder_wipe_free(encoder->pieces, sizeof(BerPiece) * encoder->capacity);
+  }
+  ber_encoder_init(encoder);
+}
+
+// Releases a block the encoder outgrew, unless it is the inline one.
+void release_outgrown(void *block, const void *first, size_t size) {
+  if (block == first) {
+    cinder_wipe(block, size);
+  } else {
+    cinder_wipe_free(block, size);
+  }
 }
 
 Status ber_encoder_push(BerEncoder *encoder, const BerPiece &piece) {
   if (encoder->count == encoder->capacity) {
-    const uint32_t capacity =
-        encoder->capacity == 0 ? kFirstPieceCapacity : encoder->capacity * 2;
+    const uint32_t capacity = encoder->capacity * 2;
     BerPiece *grown = static_cast<BerPiece *>(cinder_alloc(sizeof(BerPiece) * capacity));
     if (grown == nullptr) {
       return STATUS_NO_MEMORY;
@@ -337,7 +369,8 @@ Status ber_encoder_push(BerEncoder *encoder, const BerPiece &piece) {
     if (encoder->count > 0) {
       memcpy(grown, encoder->pieces, sizeof(BerPiece) * encoder->count);
     }
-    cinder_wipe_free(encoder->pieces, sizeof(BerPiece) * encoder->capacity);
+    release_outgrown(encoder->pieces, encoder->first_pieces,
+                     sizeof(BerPiece) * encoder->capacity);
     encoder->pieces = grown;
     encoder->capacity = capacity;
   }
@@ -355,8 +388,7 @@ Status ber_encoder_push_octets(BerEncoder *encoder, PieceKind kind, uint8_t iden
   }
   const uint32_t needed = encoder->store_len + len;
   if (needed > encoder->store_capacity) {
-    uint32_t capacity = encoder->store_capacity == 0 ? kFirstStoreCapacity
-                                                     : encoder->store_capacity * 2;
+    uint32_t capacity = encoder->store_capacity * 2;
     if (capacity < needed) {
       capacity = needed;
     }
@@ -367,7 +399,7 @@ Status ber_encoder_push_octets(BerEncoder *encoder, PieceKind kind, uint8_t iden
     if (encoder->store_len > 0) {
       memcpy(grown, encoder->store, encoder->store_len);
     }
-    cinder_wipe_free(encoder->store, encoder->store_capacity);
+    release_outgrown(encoder->store, encoder->first_store, encoder->store_capacity);
     encoder->store = grown;
     encoder->store_capacity = capacity;
   }
@@ -573,7 +605,8 @@ Status ber_encode_to_item(Item *out, const TemplateEntry *entries, const void *c
   if (out->data != nullptr) {
     return STATUS_BAD_DATA;
   }
-  BerEncoder encoder{};
+  BerEncoder encoder;
+  ber_encoder_init(&encoder);
   uint32_t total = 0;
   uint8_t *buffer = nullptr;
   Status status = ber_encode(&encoder, entries, values, &total);
@@ -596,7 +629,8 @@ done:
 Status ber_encode_to_buffer(uint8_t *buffer, uint32_t *out_len, uint32_t max,
                             const TemplateEntry *entries, const void *const *values) {
   *out_len = 0;
-  BerEncoder encoder{};
+  BerEncoder encoder;
+  ber_encoder_init(&encoder);
   uint32_t total = 0;
   Status status = ber_encode(&encoder, entries, values, &total);
   if (status == STATUS_OK && (total > max || (buffer == nullptr && total > 0))) {
