@@ -1,5 +1,7 @@
-// RSA through the natives as a Java caller drives them (a Java object and
-// its arrays made for every operation) against OpenSSL's low-level calls in
+// RSA through the natives as a Java caller drives them (a signature object
+// made for every operation; the message, the signature to check and the
+// keys are arrays and objects the caller already holds, made once a round)
+// against OpenSSL's low-level calls in
 // the same run: MD5RSA signing and verification (EmberSig: initAlg,
 // initSign/initVerify, update, doSign/doVerify, finalize) against MD5 and
 // RSA_sign / RSA_verify, PreMasterSecret.decryptAndUnpad against
@@ -50,15 +52,20 @@ void compare_rates(const char *what, const std::function<void()> &ours,
   fflush(stdout);
 }
 
-// The Java side of one key pair: made afresh for each round, finalized and
-// released after it, as a long-running VM's collector would.
+// The Java side of one key pair, with the message and the signature the
+// caller holds: made afresh for each round, finalized and released after
+// it, as a long-running VM's collector would.
 struct JavaKeys {
   Bytes pk8;
   RSA *rsa;
+  Bytes data, signature;
   Handle *private_key = nullptr, *public_key = nullptr;
+  Handle *data_array = nullptr, *signature_array = nullptr;
   void make() {
     private_key = private_key_object(pk8);
     public_key = public_key_object(rsa);
+    data_array = javai_new_byte_array(data);
+    signature_array = signature.empty() ? nullptr : javai_new_byte_array(signature);
   }
   void release() {
     call(Java_quill_security_ember_EmberPrivateKey_finalize_stub, private_key);
@@ -70,14 +77,13 @@ struct JavaKeys {
 
 // new MD5RSA(); initSign or initVerify; update; doSign or doVerify; finalize.
 Slot ember_sig(Stub init, Handle *private_key, Handle *public_key, Stub update, Stub final_stub,
-               Slot final_arg, const Bytes &data) {
+               Slot final_arg, Handle *data, int32_t data_len) {
   Handle *sig = javai_new_object(kSigCells);
   set_ref_field(sig, 8, private_key);
   set_ref_field(sig, 12, public_key);
   call(Java_quill_security_ember_EmberSig_initAlg_stub, sig);
   call(init, sig);
-  call(update, sig,
-       {array_arg(data), int_slot(0), int_slot(static_cast<int32_t>(data.size()))});
+  call(update, sig, {handle_slot(data), int_slot(0), int_slot(data_len)});
   const Slot result = call(final_stub, sig, {final_arg});
   call(Java_quill_security_ember_EmberSig_finalize_stub, sig);
   return result;
@@ -89,10 +95,10 @@ void bench_key(int bits) {
   BN_set_word(e, 65537);
   RSA_generate_key_ex(rsa, bits, e, nullptr);
   BN_free(e);
-  JavaKeys keys{pkcs8_of(rsa), rsa};
+  const Bytes data(64, 0x61);
+  JavaKeys keys{pkcs8_of(rsa), rsa, data, {}};
   keys.make();
   auto between = [&] { keys.release(); };
-  const Bytes data(64, 0x61);
   uint8_t digest[MD5_DIGEST_LENGTH];
   std::vector<uint8_t> peer_sig(RSA_size(rsa));
   unsigned peer_len = 0;
@@ -101,7 +107,7 @@ void bench_key(int bits) {
                                  keys.private_key, nullptr,
                                  Java_quill_security_ember_EmberSig_updateSign_stub,
                                  Java_quill_security_ember_EmberSig_doSign_stub, int_slot(1024),
-                                 data));
+                                 keys.data_array, static_cast<int32_t>(data.size())));
   };
   Handle *signature = sign();
   if (signature == nullptr) {
@@ -109,6 +115,8 @@ void bench_key(int bits) {
     exit(1);
   }
   const Bytes our_sig = javai_byte_array_bytes(signature);
+  keys.signature = our_sig;
+  keys.release();
   char what[64];
   snprintf(what, sizeof what, "MD5RSA sign %d", bits);
   compare_rates(what, [&] { sign(); },
@@ -121,7 +129,8 @@ void bench_key(int bits) {
     return slot_int(ember_sig(Java_quill_security_ember_MD5RSA_initVerify_stub, nullptr,
                               keys.public_key, Java_quill_security_ember_EmberSig_updateVerify_stub,
                               Java_quill_security_ember_EmberSig_doVerify_stub,
-                              array_arg(our_sig), data));
+                              handle_slot(keys.signature_array), keys.data_array,
+                              static_cast<int32_t>(data.size())));
   };
   if (verify() != 1) {
     fprintf(stderr, "rsa_natives_bench: verification failed\n");
