@@ -45,6 +45,58 @@ BnStatus secret_modulus_setup(const BigInt *m, bool adx, Limb *storage, Limb *t,
   return BN_OK;
 }
 
+// The two halves as secret_walk's lanes on the scalar kernels, a step of
+// each in turn: the two chains of products are independent, so the processor
+// overlaps the latency of one with the work of the other.
+template <typename Limb>
+struct ScalarPair {
+  static constexpr int kLanes = 2;
+  ScalarLane<Limb> lane[2];
+
+  void load(const uint32_t *v) {
+    lane[0].load(v);
+    lane[1].load(v + 1);
+  }
+  void square() {
+    lane[0].square();
+    lane[1].square();
+  }
+  void multiply(const uint32_t *v) {
+    lane[0].multiply(v);
+    lane[1].multiply(v + 1);
+  }
+};
+
+// result[s] = base[s]^e[s] mod m[s] on the scalar kernels, bases and results
+// in Montgomery form, both halves walked together over the longer walk.
+// |work| holds scalar_lane_limbs(limbs, 5) limbs for each half.
+template <typename Limb>
+BnStatus secret_exp_scalar_pair(const CrtPrepared<Limb> &key, const Limb *const base[2],
+                                Limb *const result[2], Limb *work, const CancelCheck *cancel) {
+  int32_t bits = 0;
+  for (int s = 0; s < 2; s++) {
+    const int32_t walk = secret_walk_bits(key.exponent[s], key.prime[s].bits);
+    bits = walk > bits ? walk : bits;
+  }
+  const int w = secret_window_bits(bits);
+  const int32_t entries = 1 << w;
+  ScalarPair<Limb> pair;
+  for (int s = 0; s < 2; s++) {
+    const SecretModulus<Limb> &sm = key.prime[s];
+    const int32_t n = sm.mod.limbs;
+    pair.lane[s] = {&sm.mod, work, entries, work + entries * n, work + (entries + 1) * n,
+                    work + (entries + 2) * n};
+    pair.lane[s].build(sm.one, base[s]);
+    work += scalar_lane_limbs(n, 5);
+  }
+  BnStatus status = secret_walk(pair, key.exponent, bits, w, cancel);
+  for (int s = 0; s < 2; s++) {
+    memcpy(result[s], pair.lane[s].acc,
+           static_cast<size_t>(key.prime[s].mod.limbs) * sizeof(Limb));
+  }
+  return status;
+}
+
 // result = base^e mod m on the scalar kernels, base and result in Montgomery
 // form. |work| holds scalar_lane_limbs(limbs, 5) limbs.
 template <typename Limb>
@@ -340,7 +392,8 @@ BnStatus crt_prepared_exp(const Limb *x, int32_t x_limbs, const CrtPrepared<Limb
   // exponentiation and the scratch.
   LimbBlock<Limb> block;
   BnStatus status = block.allocate(
-      static_cast<size_t>(3 * np + 2 * nq + scalar_lane_limbs(nmax, 5) + 3 * nmax + 2));
+      static_cast<size_t>(3 * np + 2 * nq + scalar_lane_limbs(np, 5) + scalar_lane_limbs(nq, 5) +
+                          3 * nmax + 2));
   if (status != BN_OK) {
     return status;
   }
@@ -351,7 +404,7 @@ BnStatus crt_prepared_exp(const Limb *x, int32_t x_limbs, const CrtPrepared<Limb
   result[1] = input[1] + nq;
   Limb *h = result[1] + nq;
   Limb *work = h + np;
-  Limb *t = work + scalar_lane_limbs(nmax, 5);
+  Limb *t = work + scalar_lane_limbs(np, 5) + scalar_lane_limbs(nq, 5);
   for (int s = 0; s < 2; s++) {
     secret_to_mont(x, x_limbs, sm[s].mod, sm[s].rr, input[s], t);
     if (blinding != nullptr) {
@@ -369,12 +422,14 @@ BnStatus crt_prepared_exp(const Limb *x, int32_t x_limbs, const CrtPrepared<Limb
     }
   }
 #endif
-  for (int s = 0; s < 2 && !key.paired; s++) {
-    if ((status = secret_exp_scalar(sm[s], input[s], key.exponent[s], result[s], work,
-                                    cancel)) != BN_OK) {
+  if (!key.paired) {
+    const Limb *const bases[2] = {input[0], input[1]};
+    if ((status = secret_exp_scalar_pair(key, bases, result, work, cancel)) != BN_OK) {
       goto done;
     }
-    mont_from_limbs(result[s], sm[s].mod, result[s], t);
+    for (int s = 0; s < 2; s++) {
+      mont_from_limbs(result[s], sm[s].mod, result[s], t);
+    }
   }
   if (cancel_check_yields(cancel)) {
     status = ENGINE_CANCELLED;

@@ -289,8 +289,9 @@ TEST(CrtExp, CancelledAtEveryCheck) {
     EXPECT_EQ(status, ENGINE_CANCELLED);
     EXPECT_EQ(counter.calls, fire_at) << "went on after the check fired";
   }
-  // The windows of two 128-bit exponents, and the steps between them.
-  EXPECT_GT(checks, 50);
+  // One check a window of the two 128-bit exponents, walked side by side
+  // (32 windows of 4 bits), and the steps between them.
+  EXPECT_GT(checks, 32);
 }
 
 TEST(Montgomery, EveryAllocationFailureIsCleanAndWiped) {
