@@ -98,8 +98,14 @@ TEST_F(TickrunWindow, CrontabTooLongIsShownInAMessageBoxBeforeTheEnd) {
   ASSERT_FALSE(box.empty()) << ReadFile(dir_ + "/tickrun.err");
   EXPECT_EQ(tickrun.Wait(1), -1) << "it must wait for the box to be closed";
   std::system((x_ + "import -window " + box + " " + ARTEFACT_DIR + "/tickrun-too-long.png").c_str());
-  std::system((x_ + "xdotool windowfocus --sync " + box + " key Return").c_str());
-  EXPECT_EQ(tickrun.Wait(10), 1);
+  // On a loaded machine a key may reach the box before it takes the focus:
+  // press again until the program ends.
+  int status = -1;
+  for (int attempt = 0; attempt < 10 && status == -1; ++attempt) {
+    std::system((x_ + "xdotool windowfocus --sync " + box + " key Return").c_str());
+    status = tickrun.Wait(2);
+  }
+  EXPECT_EQ(status, 1);
   EXPECT_NE(ReadFile(dir_ + "/tickrun.err").find("CRONTAB file too long"), std::string::npos);
 }
 
