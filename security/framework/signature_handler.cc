@@ -83,21 +83,31 @@ Status signature_verify_update(Handler *handler, const uint8_t *data, uint32_t l
 
 // The DER DigestInfo of |digest| under the handler's digest identifier, built
 // on a temporary object that holds the digest type.
+// The DER DigestInfo of |digest| with the digest's AlgorithmIdentifier,
+// derived from |object|, which holds the signature's digest type.
+Status encode_digest_info_of(const SignatureHandler *sig, AlgorithmObject *object,
+                             const Item *digest, uint8_t *out, uint32_t *out_len) {
+  void *algorithm_identifier = nullptr;
+  Status status = sig->digest_id->type_class->derive(sig->digest_id, &algorithm_identifier, object);
+  if (status != STATUS_OK) {
+    return status;
+  }
+  return encode_digest_info(out, out_len, kDigestInfoSpace,
+                            static_cast<const Item *>(algorithm_identifier), digest);
+}
+
+// The DigestInfo signing produces: the identifier derived from a scratch
+// object that holds the signature's digest type.
 Status encode_signed_digest_info(const SignatureHandler *sig, const Item *digest, uint8_t *out,
                                  uint32_t *out_len) {
   const AlgorithmInfoType *digest_type = sig->handler.binding.search_type;
   AlgorithmObject *scratch = nullptr;
-  void *algorithm_identifier = nullptr;
   Status status = create_algorithm_object(&scratch);
   if (status != STATUS_OK) {
     return status;
   }
-  if ((status = digest_type->type_class->set(digest_type, scratch, nullptr)) ==
-          STATUS_OK &&
-      (status = sig->digest_id->type_class->derive(sig->digest_id, &algorithm_identifier,
-                                                   scratch)) == STATUS_OK) {
-    status = encode_digest_info(out, out_len, kDigestInfoSpace,
-                                static_cast<const Item *>(algorithm_identifier), digest);
+  if ((status = digest_type->type_class->set(digest_type, scratch, nullptr)) == STATUS_OK) {
+    status = encode_digest_info_of(sig, scratch, digest, out, out_len);
   }
   destroy_algorithm_object(&scratch);
   return status;
@@ -181,8 +191,9 @@ Status signature_verify_final(Handler *handler, const uint8_t *signature, uint32
   if (status != STATUS_OK) {
     goto done;
   }
-  // Only the exact DER encoding that signing produces is accepted.
-  if ((status = encode_signed_digest_info(sig, &computed, expected, &expected_len)) !=
+  // Only the exact DER encoding that signing produces is accepted; the
+  // scratch object now holds the digest type the identifier named.
+  if ((status = encode_digest_info_of(sig, scratch, &computed, expected, &expected_len)) !=
       STATUS_OK) {
     goto done;
   }
