@@ -241,7 +241,20 @@ BnStatus store_limbs(const Limb *in, int32_t limbs, BigInt *r) {
 template <typename Limb>
 void load_octets(const uint8_t *in, uint32_t count, int32_t limbs, Limb *out) {
   memset(out, 0, static_cast<size_t>(limbs) * sizeof(Limb));
-  for (uint32_t i = 0; i < count; i++) {
+  // Whole limbs from the low end first, each one big-endian load.
+  uint32_t whole = count / sizeof(Limb);
+  if (whole > static_cast<uint32_t>(limbs)) {
+    whole = static_cast<uint32_t>(limbs);
+  }
+  for (uint32_t j = 0; j < whole; j++) {
+    const uint8_t *octets = in + count - (j + 1) * sizeof(Limb);
+    Limb v = 0;
+    for (uint32_t i = 0; i < sizeof(Limb); i++) {
+      v = static_cast<Limb>(v << 8) | octets[i];
+    }
+    out[j] = v;
+  }
+  for (uint32_t i = 0; i + whole * sizeof(Limb) < count; i++) {
     const uint32_t bit = 8 * (count - 1 - i);
     if (bit / kLimbBits<Limb> < static_cast<uint32_t>(limbs)) {
       out[bit / kLimbBits<Limb>] |= static_cast<Limb>(in[i]) << (bit % kLimbBits<Limb>);
