@@ -1,6 +1,7 @@
 // mont_adx.h: Montgomery kernels for x86-64 processors with BMI2 and ADX,
-// as inline assembly for the fixed limb counts of RSA primes and moduli. The
-// caller picks them at run time (cpu_features.h).
+// as inline assembly for the fixed limb counts of RSA primes and moduli, and
+// for 8 limbs an assembly source (mont_adx8.S). The caller picks them at run
+// time (cpu_features.h).
 #ifndef KIT_SECURITY_ENGINES_MONT_ADX_H
 #define KIT_SECURITY_ENGINES_MONT_ADX_H
 
@@ -102,6 +103,20 @@ void mont_mul_adx(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32
   reduce_once(t, m, N, r);
 }
 
+// The 8-limb kernels, in mont_adx8.S: the whole accumulator in registers.
+extern "C" {
+void kit_mont_mul_adx8(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                       uint64_t mu, uint64_t *r, uint64_t *t);
+void kit_mont_square_adx8(const uint64_t *a, const uint64_t *m, int32_t n, uint64_t mu,
+                          uint64_t *r, uint64_t *t);
+}
+
+template <>
+inline void mont_mul_adx<8>(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                            uint64_t mu, uint64_t *r, uint64_t *t) {
+  kit_mont_mul_adx8(a, b, m, n, mu, r, t);
+}
+
 // Square, first half: row I of the cross products, t[2I + 1 .. I + N - 1] +=
 // a[I] * a[I + 1 .. N - 1], its top limb written to t[I + N] (no row before
 // reached it).
@@ -194,6 +209,12 @@ void mont_square_adx(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu,
   }
   t[2 * N] = top;
   reduce_once(t + N, m, N, r);
+}
+
+template <>
+inline void mont_square_adx<8>(const uint64_t *a, const uint64_t *m, int32_t n, uint64_t mu,
+                               uint64_t *r, uint64_t *t) {
+  kit_mont_square_adx8(a, m, n, mu, r, t);
 }
 
 }  // namespace mont
