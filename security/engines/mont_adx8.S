@@ -20,55 +20,7 @@
 
 	.text
 
-// Callee-saved registers, and |slots| bytes of stack for the kernel.
-.macro kit_enter slots
-	.cfi_startproc
-	pushq	%rbx
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %rbx, -16
-	pushq	%rbp
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %rbp, -24
-	pushq	%r12
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %r12, -32
-	pushq	%r13
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %r13, -40
-	pushq	%r14
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %r14, -48
-	pushq	%r15
-	.cfi_adjust_cfa_offset 8
-	.cfi_offset %r15, -56
-	subq	$\slots, %rsp
-	.cfi_adjust_cfa_offset \slots
-.endm
-
-.macro kit_leave slots
-	addq	$\slots, %rsp
-	.cfi_adjust_cfa_offset -\slots
-	popq	%r15
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r15
-	popq	%r14
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r14
-	popq	%r13
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r13
-	popq	%r12
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r12
-	popq	%rbp
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %rbp
-	popq	%rbx
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %rbx
-	ret
-	.cfi_endproc
-.endm
+#include "mont_adx_frame.inc"
 
 // r = t - m if t >= m, else t, for t = (bit : t7 .. t0) below 2m, bit 0 or
 // 1; %rdx points to r. t is stored first, then replaced by t - m unless the
@@ -170,14 +122,11 @@
 	adox	%rbx, \t7
 	mulx	56(%rdi), %rax, \x8
 	adcx	%rax, \t7
-	// Limb 8 = high half + both carries + the bit above, which may carry
-	// once more, into limb 9 (back in %rbp). The high half is at most
-	// 2^64 - 2, so adding the overflow flag cannot carry.
+	// Limb 8 = high half + both carries: t7 .. t0 + a * b[i] < 2^64 * R, so
+	// this cannot carry (the bit above t7 is added in the reduction).
 	movl	$0, %eax
 	adox	%rax, \x8
-	adcx	%rbp, \x8
-	movl	$0, %ebp
-	adcx	%rax, %rbp
+	adcx	%rax, \x8
 .endm
 
 // t = (t + u * m) / 2^64. t0 was final after the first add of the row, so
@@ -210,8 +159,11 @@
 	mulx	56(%rcx), %rax, %rbx
 	adcx	%rax, \t7
 	adox	%rbx, \x8
-	// t0 + u * m[0] is 0 mod 2^64 by the choice of u: t0 now holds zero.
-	adcx	\t0, \x8
+	// Limb 8 takes the bit above t7 with the carry, limb 9 (the new bit
+	// above, back in %rbp) both carries out of limb 8. t0 + u * m[0] is 0
+	// mod 2^64 by the choice of u: t0 now holds zero.
+	adcx	%rbp, \x8
+	movl	$0, %ebp
 	adox	\t0, %rbp
 	adcx	\t0, %rbp
 .endm
