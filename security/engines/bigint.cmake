@@ -13,7 +13,8 @@ target_sources(cinder_engines PRIVATE
 # The BMI2/ADX kernels written in assembly (x86-64 only; chosen at run time).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" AND NOT KIT_M32)
   enable_language(ASM)
-  target_sources(cinder_engines PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mont_adx8.S)
+  target_sources(cinder_engines PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mont_adx8.S
+                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16.S)
 endif()
 
 if(BUILD_TESTING)

@@ -1,7 +1,7 @@
 // mont_adx.h: Montgomery kernels for x86-64 processors with BMI2 and ADX,
 // as inline assembly for the fixed limb counts of RSA primes and moduli, and
-// for 8 limbs an assembly source (mont_adx8.S). The caller picks them at run
-// time (cpu_features.h).
+// assembly sources for 8 limbs (mont_adx8.S) and the 16-limb product
+// (mont_adx16.S). The caller picks them at run time (cpu_features.h).
 #ifndef KIT_SECURITY_ENGINES_MONT_ADX_H
 #define KIT_SECURITY_ENGINES_MONT_ADX_H
 
@@ -103,18 +103,27 @@ void mont_mul_adx(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32
   reduce_once(t, m, N, r);
 }
 
-// The 8-limb kernels, in mont_adx8.S: the whole accumulator in registers.
+// The kernels in assembly sources: for 8 limbs (mont_adx8.S) the whole
+// accumulator in registers, for 16 (mont_adx16.S) its low eight limbs.
 extern "C" {
 void kit_mont_mul_adx8(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
                        uint64_t mu, uint64_t *r, uint64_t *t);
 void kit_mont_square_adx8(const uint64_t *a, const uint64_t *m, int32_t n, uint64_t mu,
                           uint64_t *r, uint64_t *t);
+void kit_mont_mul_adx16(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                        uint64_t mu, uint64_t *r, uint64_t *t);
 }
 
 template <>
 inline void mont_mul_adx<8>(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
                             uint64_t mu, uint64_t *r, uint64_t *t) {
   kit_mont_mul_adx8(a, b, m, n, mu, r, t);
+}
+
+template <>
+inline void mont_mul_adx<16>(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                             uint64_t mu, uint64_t *r, uint64_t *t) {
+  kit_mont_mul_adx16(a, b, m, n, mu, r, t);
 }
 
 // Square, first half: row I of the cross products, t[2I + 1 .. I + N - 1] +=
