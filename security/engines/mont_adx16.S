@@ -1,5 +1,5 @@
-// mont_adx16.S: the BMI2/ADX Montgomery product for 16 limbs of 64 bits (the
-// 1024-bit primes of RSA-2048 and the moduli of 1024-bit keys). System V ABI,
+// mont_adx16.S: the BMI2/ADX Montgomery product and reduction for 16 limbs of
+// 64 bits (the 1024-bit primes of RSA-2048 and the moduli of 1024-bit keys). System V ABI,
 // the kernel signature of mont_limbs.h:
 //   void kit_mont_mul_adx16(const uint64_t *a, const uint64_t *b, const uint64_t *m,
 //                           int32_t n, uint64_t mu, uint64_t *r, uint64_t *t)
@@ -77,10 +77,12 @@
 
 // t = (t + u * m) / 2^64: limb 8 comes into the window, in x; limb 16 takes
 // the bit above with the carries, whose own carries are the new bit above.
+// Without |bit| (a reduction of t < R) the result stays below R, so limb 16
+// is just the top limb of u * m with the carries.
 // t0 was final after the first add of the row, so out-of-order execution
 // starts the multiplication for u early; t0 + u * m[0] is 0 mod 2^64 by the
 // choice of u, so t0 ends at zero.
-.macro kit16_reduce i, t0, t1, t2, t3, t4, t5, t6, t7, x
+.macro kit16_reduce i, t0, t1, t2, t3, t4, t5, t6, t7, x, bit=1
 	movq	\t0, %rdx
 	imulq	8(%rsp), %rdx
 	xorl	%eax, %eax
@@ -120,6 +122,7 @@
 	movq	%rbp, kit16_h+8*\i+8*kit_j(%rsp)
 	.set	kit_j, kit_j+1
 	.endr
+	.if	\bit
 	movq	kit16_h+8*\i+128(%rsp), %rbp
 	adox	%rbx, %rbp
 	adcx	24(%rsp), %rbp
@@ -128,72 +131,21 @@
 	adox	%rax, \t0
 	adcx	%rax, \t0
 	movq	\t0, 24(%rsp)
+	.else
+	movl	$0, %eax
+	adox	%rax, %rbx
+	adcx	%rax, %rbx
+	movq	%rbx, kit16_h+8*\i+128(%rsp)
+	.endif
 .endm
 
-	.globl	kit_mont_mul_adx16
-	.hidden	kit_mont_mul_adx16
-	.type	kit_mont_mul_adx16, @function
-	.p2align 4
-kit_mont_mul_adx16:
-	kit_enter 288
-	movq	%r9, 0(%rsp)
-	movq	%r8, 8(%rsp)
-	movq	%rsi, 16(%rsp)
-	movq	%rdx, %rcx
-	xorl	%eax, %eax
-	movq	%rax, 24(%rsp)
-	movq	%rax, kit16_h+64(%rsp)
-	movq	%rax, kit16_h+72(%rsp)
-	movq	%rax, kit16_h+80(%rsp)
-	movq	%rax, kit16_h+88(%rsp)
-	movq	%rax, kit16_h+96(%rsp)
-	movq	%rax, kit16_h+104(%rsp)
-	movq	%rax, kit16_h+112(%rsp)
-	movq	%rax, kit16_h+120(%rsp)
-	xorl	%esi, %esi
-	xorl	%r8d, %r8d
-	xorl	%r9d, %r9d
-	xorl	%r10d, %r10d
-	xorl	%r11d, %r11d
-	xorl	%r12d, %r12d
-	xorl	%r13d, %r13d
-	xorl	%r14d, %r14d
-kit16_product 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
-	kit16_reduce 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
-	kit16_product 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
-	kit16_reduce 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
-	kit16_product 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
-	kit16_reduce 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
-	kit16_product 3, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
-	kit16_reduce 3, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
-	kit16_product 4, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
-	kit16_reduce 4, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
-	kit16_product 5, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
-	kit16_reduce 5, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
-	kit16_product 6, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
-	kit16_reduce 6, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
-	kit16_product 7, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13
-	kit16_reduce 7, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13
-	kit16_product 8, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14
-	kit16_reduce 8, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14
-	kit16_product 9, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
-	kit16_reduce 9, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
-	kit16_product 10, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
-	kit16_reduce 10, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
-	kit16_product 11, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
-	kit16_reduce 11, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
-	kit16_product 12, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
-	kit16_reduce 12, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
-	kit16_product 13, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
-	kit16_reduce 13, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
-	kit16_product 14, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
-	kit16_reduce 14, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
-	kit16_product 15, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
-	kit16_reduce 15, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
-	// r = t - m if t >= m, else t: t is stored to r, t - m computed (its
-	// high half kept where limbs 8 .. 15 of row 0 were), and r replaced by
-	// t - m unless that borrowed past the bit above (cmov from memory loads
-	// whatever the condition).
+// r = t - m if t >= m, else t, for t below 2m: limbs 0 .. 7 in the
+// registers the sixteenth row leaves them in, 8 .. 15 at absolute 24 .. 31,
+// the bit above in %rbx. t is stored to r, t - m computed (its high half
+// kept at absolute 8 .. 15, no longer used), and r replaced by t - m unless
+// that borrowed past the bit above (cmov from memory loads whatever the
+// condition).
+.macro kit16_reduce_once
 	movq	0(%rsp), %rdx
 	movq	%r14, 0(%rdx)
 	movq	%r15, 8(%rdx)
@@ -219,7 +171,6 @@ kit16_product 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
 	movq	%rbp, 112(%rdx)
 	movq	kit16_h+248(%rsp), %rbp
 	movq	%rbp, 120(%rdx)
-	movq	24(%rsp), %rbx
 	subq	0(%rcx), %r14
 	sbbq	8(%rcx), %r15
 	sbbq	16(%rcx), %rsi
@@ -293,7 +244,163 @@ kit16_product 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
 	movq	kit16_h+120(%rsp), %rbp
 	cmovc	120(%rdx), %rbp
 	movq	%rbp, 120(%rdx)
+.endm
+
+	.globl	kit_mont_mul_adx16
+	.hidden	kit_mont_mul_adx16
+	.type	kit_mont_mul_adx16, @function
+	.p2align 4
+kit_mont_mul_adx16:
+	kit_enter 288
+	movq	%r9, 0(%rsp)
+	movq	%r8, 8(%rsp)
+	movq	%rsi, 16(%rsp)
+	movq	%rdx, %rcx
+	xorl	%eax, %eax
+	movq	%rax, 24(%rsp)
+	movq	%rax, kit16_h+64(%rsp)
+	movq	%rax, kit16_h+72(%rsp)
+	movq	%rax, kit16_h+80(%rsp)
+	movq	%rax, kit16_h+88(%rsp)
+	movq	%rax, kit16_h+96(%rsp)
+	movq	%rax, kit16_h+104(%rsp)
+	movq	%rax, kit16_h+112(%rsp)
+	movq	%rax, kit16_h+120(%rsp)
+	xorl	%esi, %esi
+	xorl	%r8d, %r8d
+	xorl	%r9d, %r9d
+	xorl	%r10d, %r10d
+	xorl	%r11d, %r11d
+	xorl	%r12d, %r12d
+	xorl	%r13d, %r13d
+	xorl	%r14d, %r14d
+kit16_product 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
+	kit16_reduce 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
+	kit16_product 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
+	kit16_reduce 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
+	kit16_product 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
+	kit16_reduce 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
+	kit16_product 3, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
+	kit16_reduce 3, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
+	kit16_product 4, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
+	kit16_reduce 4, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
+	kit16_product 5, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
+	kit16_reduce 5, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
+	kit16_product 6, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
+	kit16_reduce 6, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
+	kit16_product 7, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13
+	kit16_reduce 7, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13
+	kit16_product 8, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14
+	kit16_reduce 8, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14
+	kit16_product 9, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
+	kit16_reduce 9, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15
+	kit16_product 10, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
+	kit16_reduce 10, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi
+	kit16_product 11, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
+	kit16_reduce 11, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8
+	kit16_product 12, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
+	kit16_reduce 12, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9
+	kit16_product 13, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
+	kit16_reduce 13, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10
+	kit16_product 14, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
+	kit16_reduce 14, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11
+	kit16_product 15, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
+	kit16_reduce 15, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12
+	movq	24(%rsp), %rbx
+	kit16_reduce_once
 	kit_leave 288
 	.size	kit_mont_mul_adx16, .-kit_mont_mul_adx16
+
+// void kit_mont_redc_adx16(const uint64_t *t, const uint64_t *m, uint64_t mu,
+//                          uint64_t *r)
+// r = t * R^-1 mod m for a product t of 32 limbs below m * R (the squares of
+// mont_adx.h): sixteen reduction rows on the low half, which stays below R,
+// then the high half added: (t + U * m) / R < m + m = 2m. r is not t.
+	.globl	kit_mont_redc_adx16
+	.hidden	kit_mont_redc_adx16
+	.type	kit_mont_redc_adx16, @function
+	.p2align 4
+kit_mont_redc_adx16:
+	kit_enter 288
+	movq	%rcx, 0(%rsp)
+	movq	%rdx, 8(%rsp)
+	movq	%rsi, %rcx
+	movq	0(%rdi), %rsi
+	movq	8(%rdi), %r8
+	movq	16(%rdi), %r9
+	movq	24(%rdi), %r10
+	movq	32(%rdi), %r11
+	movq	40(%rdi), %r12
+	movq	48(%rdi), %r13
+	movq	56(%rdi), %r14
+	movq	64(%rdi), %rbp
+	movq	%rbp, kit16_h+64(%rsp)
+	movq	72(%rdi), %rbp
+	movq	%rbp, kit16_h+72(%rsp)
+	movq	80(%rdi), %rbp
+	movq	%rbp, kit16_h+80(%rsp)
+	movq	88(%rdi), %rbp
+	movq	%rbp, kit16_h+88(%rsp)
+	movq	96(%rdi), %rbp
+	movq	%rbp, kit16_h+96(%rsp)
+	movq	104(%rdi), %rbp
+	movq	%rbp, kit16_h+104(%rsp)
+	movq	112(%rdi), %rbp
+	movq	%rbp, kit16_h+112(%rsp)
+	movq	120(%rdi), %rbp
+	movq	%rbp, kit16_h+120(%rsp)
+	kit16_reduce 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, 0
+	kit16_reduce 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, 0
+	kit16_reduce 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, 0
+	kit16_reduce 3, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, 0
+	kit16_reduce 4, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, 0
+	kit16_reduce 5, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, 0
+	kit16_reduce 6, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, 0
+	kit16_reduce 7, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, 0
+	kit16_reduce 8, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, 0
+	kit16_reduce 9, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, 0
+	kit16_reduce 10, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, 0
+	kit16_reduce 11, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, 0
+	kit16_reduce 12, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, 0
+	kit16_reduce 13, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, 0
+	kit16_reduce 14, %r12, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, 0
+	kit16_reduce 15, %r13, %r14, %r15, %rsi, %r8, %r9, %r10, %r11, %r12, 0
+	addq	128(%rdi), %r14
+	adcq	136(%rdi), %r15
+	adcq	144(%rdi), %rsi
+	adcq	152(%rdi), %r8
+	adcq	160(%rdi), %r9
+	adcq	168(%rdi), %r10
+	adcq	176(%rdi), %r11
+	adcq	184(%rdi), %r12
+	movq	kit16_h+192(%rsp), %rbp
+	adcq	192(%rdi), %rbp
+	movq	%rbp, kit16_h+192(%rsp)
+	movq	kit16_h+200(%rsp), %rbp
+	adcq	200(%rdi), %rbp
+	movq	%rbp, kit16_h+200(%rsp)
+	movq	kit16_h+208(%rsp), %rbp
+	adcq	208(%rdi), %rbp
+	movq	%rbp, kit16_h+208(%rsp)
+	movq	kit16_h+216(%rsp), %rbp
+	adcq	216(%rdi), %rbp
+	movq	%rbp, kit16_h+216(%rsp)
+	movq	kit16_h+224(%rsp), %rbp
+	adcq	224(%rdi), %rbp
+	movq	%rbp, kit16_h+224(%rsp)
+	movq	kit16_h+232(%rsp), %rbp
+	adcq	232(%rdi), %rbp
+	movq	%rbp, kit16_h+232(%rsp)
+	movq	kit16_h+240(%rsp), %rbp
+	adcq	240(%rdi), %rbp
+	movq	%rbp, kit16_h+240(%rsp)
+	movq	kit16_h+248(%rsp), %rbp
+	adcq	248(%rdi), %rbp
+	movq	%rbp, kit16_h+248(%rsp)
+	movl	$0, %ebx
+	adcq	$0, %rbx
+	kit16_reduce_once
+	kit_leave 288
+	.size	kit_mont_redc_adx16, .-kit_mont_redc_adx16
 
 	.section .note.GNU-stack,"",@progbits
