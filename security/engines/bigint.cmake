@@ -14,7 +14,8 @@ target_sources(cinder_engines PRIVATE
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" AND NOT KIT_M32)
   enable_language(ASM)
   target_sources(cinder_engines PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mont_adx8.S
-                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16.S)
+                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16.S
+                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16_square.S)
 endif()
 
 if(BUILD_TESTING)

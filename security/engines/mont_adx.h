@@ -1,7 +1,7 @@
 // mont_adx.h: Montgomery kernels for x86-64 processors with BMI2 and ADX,
 // as inline assembly for the fixed limb counts of RSA primes and moduli, and
-// assembly sources for 8 limbs (mont_adx8.S) and the 16-limb product
-// (mont_adx16.S). The caller picks them at run time (cpu_features.h).
+// assembly sources for 8 and 16 limbs (mont_adx8.S, mont_adx16.S,
+// mont_adx16_square.S). The caller picks them at run time (cpu_features.h).
 #ifndef KIT_SECURITY_ENGINES_MONT_ADX_H
 #define KIT_SECURITY_ENGINES_MONT_ADX_H
 
@@ -104,8 +104,9 @@ void mont_mul_adx(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32
 }
 
 // The kernels in assembly sources: for 8 limbs (mont_adx8.S) the whole
-// accumulator in registers, for 16 (mont_adx16.S) its low eight limbs, there
-// for the product and the reduction of a square.
+// accumulator in registers; for 16 (mont_adx16.S) the low eight limbs of the
+// product's accumulator and of a square's reduction, and the square itself
+// (mont_adx16_square.S) in a window of eight registers.
 extern "C" {
 void kit_mont_mul_adx8(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
                        uint64_t mu, uint64_t *r, uint64_t *t);
@@ -113,6 +114,8 @@ void kit_mont_square_adx8(const uint64_t *a, const uint64_t *m, int32_t n, uint6
                           uint64_t *r, uint64_t *t);
 void kit_mont_mul_adx16(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
                         uint64_t mu, uint64_t *r, uint64_t *t);
+// t[0 .. 31] = a^2 (mont_adx16_square.S).
+void kit_square_product_adx16(const uint64_t *a, uint64_t *t);
 // r = t * R^-1 mod m for a product t of 32 limbs below m * R; r is not t.
 void kit_mont_redc_adx16(const uint64_t *t, const uint64_t *m, uint64_t mu, uint64_t *r);
 }
@@ -235,11 +238,11 @@ inline void mont_square_adx<8>(const uint64_t *a, const uint64_t *m, int32_t n, 
   kit_mont_square_adx8(a, m, n, mu, r, t);
 }
 
-// The 16-limb square: the product as for any size, reduced in assembly.
+// The 16-limb square: the product, then its reduction, both in assembly.
 template <>
 inline void mont_square_adx<16>(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu,
                                 uint64_t *r, uint64_t *t) {
-  square_product_adx<16>(a, t);
+  kit_square_product_adx16(a, t);
   kit_mont_redc_adx16(t, m, mu, r);
 }
 
