@@ -25,7 +25,7 @@
 // bit above limb 15 (t < 2m < 2R between rows), kit16_h + 8k the limb of
 // absolute index k.
 
-#include "mont_adx_frame.inc"
+#include "mont_adx_common.inc"
 
 	.text
 	.set	kit16_h, 32
@@ -37,27 +37,7 @@
 	movq	16(%rsp), %rdx
 	movq	8*\i(%rdx), %rdx
 	xorl	%eax, %eax
-	mulx	0(%rdi), %rax, %rbx
-	adcx	%rax, \t0
-	adox	%rbx, \t1
-	mulx	8(%rdi), %rax, %rbx
-	adcx	%rax, \t1
-	adox	%rbx, \t2
-	mulx	16(%rdi), %rax, %rbx
-	adcx	%rax, \t2
-	adox	%rbx, \t3
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, \t3
-	adox	%rbx, \t4
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, \t4
-	adox	%rbx, \t5
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, \t5
-	adox	%rbx, \t6
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, \t6
-	adox	%rbx, \t7
+	kit_mul_steps7 %rdi, \t0, \t1, \t2, \t3, \t4, \t5, \t6, \t7
 	mulx	56(%rdi), %rax, %rbx
 	adcx	%rax, \t7
 	.set	kit_j, 8
@@ -86,27 +66,7 @@
 	movq	\t0, %rdx
 	imulq	8(%rsp), %rdx
 	xorl	%eax, %eax
-	mulx	0(%rcx), %rax, %rbx
-	adcx	%rax, \t0
-	adox	%rbx, \t1
-	mulx	8(%rcx), %rax, %rbx
-	adcx	%rax, \t1
-	adox	%rbx, \t2
-	mulx	16(%rcx), %rax, %rbx
-	adcx	%rax, \t2
-	adox	%rbx, \t3
-	mulx	24(%rcx), %rax, %rbx
-	adcx	%rax, \t3
-	adox	%rbx, \t4
-	mulx	32(%rcx), %rax, %rbx
-	adcx	%rax, \t4
-	adox	%rbx, \t5
-	mulx	40(%rcx), %rax, %rbx
-	adcx	%rax, \t5
-	adox	%rbx, \t6
-	mulx	48(%rcx), %rax, %rbx
-	adcx	%rax, \t6
-	adox	%rbx, \t7
+	kit_mul_steps7 %rcx, \t0, \t1, \t2, \t3, \t4, \t5, \t6, \t7
 	mulx	56(%rcx), %rax, %rbx
 	adcx	%rax, \t7
 	movq	kit16_h+8*\i+64(%rsp), \x
@@ -155,22 +115,12 @@
 	movq	%r10, 40(%rdx)
 	movq	%r11, 48(%rdx)
 	movq	%r12, 56(%rdx)
-	movq	kit16_h+192(%rsp), %rbp
-	movq	%rbp, 64(%rdx)
-	movq	kit16_h+200(%rsp), %rbp
-	movq	%rbp, 72(%rdx)
-	movq	kit16_h+208(%rsp), %rbp
-	movq	%rbp, 80(%rdx)
-	movq	kit16_h+216(%rsp), %rbp
-	movq	%rbp, 88(%rdx)
-	movq	kit16_h+224(%rsp), %rbp
-	movq	%rbp, 96(%rdx)
-	movq	kit16_h+232(%rsp), %rbp
-	movq	%rbp, 104(%rdx)
-	movq	kit16_h+240(%rsp), %rbp
-	movq	%rbp, 112(%rdx)
-	movq	kit16_h+248(%rsp), %rbp
-	movq	%rbp, 120(%rdx)
+	.set	kit_j, 8
+	.rept	8
+	movq	kit16_h+128+8*kit_j(%rsp), %rbp
+	movq	%rbp, 8*kit_j(%rdx)
+	.set	kit_j, kit_j+1
+	.endr
 	subq	0(%rcx), %r14
 	sbbq	8(%rcx), %r15
 	sbbq	16(%rcx), %rsi
@@ -179,30 +129,13 @@
 	sbbq	40(%rcx), %r10
 	sbbq	48(%rcx), %r11
 	sbbq	56(%rcx), %r12
-	movq	64(%rdx), %rbp
-	sbbq	64(%rcx), %rbp
-	movq	%rbp, kit16_h+64(%rsp)
-	movq	72(%rdx), %rbp
-	sbbq	72(%rcx), %rbp
-	movq	%rbp, kit16_h+72(%rsp)
-	movq	80(%rdx), %rbp
-	sbbq	80(%rcx), %rbp
-	movq	%rbp, kit16_h+80(%rsp)
-	movq	88(%rdx), %rbp
-	sbbq	88(%rcx), %rbp
-	movq	%rbp, kit16_h+88(%rsp)
-	movq	96(%rdx), %rbp
-	sbbq	96(%rcx), %rbp
-	movq	%rbp, kit16_h+96(%rsp)
-	movq	104(%rdx), %rbp
-	sbbq	104(%rcx), %rbp
-	movq	%rbp, kit16_h+104(%rsp)
-	movq	112(%rdx), %rbp
-	sbbq	112(%rcx), %rbp
-	movq	%rbp, kit16_h+112(%rsp)
-	movq	120(%rdx), %rbp
-	sbbq	120(%rcx), %rbp
-	movq	%rbp, kit16_h+120(%rsp)
+	.set	kit_j, 8
+	.rept	8
+	movq	8*kit_j(%rdx), %rbp
+	sbbq	8*kit_j(%rcx), %rbp
+	movq	%rbp, kit16_h+8*kit_j(%rsp)
+	.set	kit_j, kit_j+1
+	.endr
 	sbbq	$0, %rbx
 	cmovc	0(%rdx), %r14
 	movq	%r14, 0(%rdx)
@@ -220,30 +153,13 @@
 	movq	%r11, 48(%rdx)
 	cmovc	56(%rdx), %r12
 	movq	%r12, 56(%rdx)
-	movq	kit16_h+64(%rsp), %rbp
-	cmovc	64(%rdx), %rbp
-	movq	%rbp, 64(%rdx)
-	movq	kit16_h+72(%rsp), %rbp
-	cmovc	72(%rdx), %rbp
-	movq	%rbp, 72(%rdx)
-	movq	kit16_h+80(%rsp), %rbp
-	cmovc	80(%rdx), %rbp
-	movq	%rbp, 80(%rdx)
-	movq	kit16_h+88(%rsp), %rbp
-	cmovc	88(%rdx), %rbp
-	movq	%rbp, 88(%rdx)
-	movq	kit16_h+96(%rsp), %rbp
-	cmovc	96(%rdx), %rbp
-	movq	%rbp, 96(%rdx)
-	movq	kit16_h+104(%rsp), %rbp
-	cmovc	104(%rdx), %rbp
-	movq	%rbp, 104(%rdx)
-	movq	kit16_h+112(%rsp), %rbp
-	cmovc	112(%rdx), %rbp
-	movq	%rbp, 112(%rdx)
-	movq	kit16_h+120(%rsp), %rbp
-	cmovc	120(%rdx), %rbp
-	movq	%rbp, 120(%rdx)
+	.set	kit_j, 8
+	.rept	8
+	movq	kit16_h+8*kit_j(%rsp), %rbp
+	cmovc	8*kit_j(%rdx), %rbp
+	movq	%rbp, 8*kit_j(%rdx)
+	.set	kit_j, kit_j+1
+	.endr
 .endm
 
 	.globl	kit_mont_mul_adx16
@@ -258,14 +174,11 @@ kit_mont_mul_adx16:
 	movq	%rdx, %rcx
 	xorl	%eax, %eax
 	movq	%rax, 24(%rsp)
-	movq	%rax, kit16_h+64(%rsp)
-	movq	%rax, kit16_h+72(%rsp)
-	movq	%rax, kit16_h+80(%rsp)
-	movq	%rax, kit16_h+88(%rsp)
-	movq	%rax, kit16_h+96(%rsp)
-	movq	%rax, kit16_h+104(%rsp)
-	movq	%rax, kit16_h+112(%rsp)
-	movq	%rax, kit16_h+120(%rsp)
+	.set	kit_j, 8
+	.rept	8
+	movq	%rax, kit16_h+8*kit_j(%rsp)
+	.set	kit_j, kit_j+1
+	.endr
 	xorl	%esi, %esi
 	xorl	%r8d, %r8d
 	xorl	%r9d, %r9d
@@ -333,22 +246,12 @@ kit_mont_redc_adx16:
 	movq	40(%rdi), %r12
 	movq	48(%rdi), %r13
 	movq	56(%rdi), %r14
-	movq	64(%rdi), %rbp
-	movq	%rbp, kit16_h+64(%rsp)
-	movq	72(%rdi), %rbp
-	movq	%rbp, kit16_h+72(%rsp)
-	movq	80(%rdi), %rbp
-	movq	%rbp, kit16_h+80(%rsp)
-	movq	88(%rdi), %rbp
-	movq	%rbp, kit16_h+88(%rsp)
-	movq	96(%rdi), %rbp
-	movq	%rbp, kit16_h+96(%rsp)
-	movq	104(%rdi), %rbp
-	movq	%rbp, kit16_h+104(%rsp)
-	movq	112(%rdi), %rbp
-	movq	%rbp, kit16_h+112(%rsp)
-	movq	120(%rdi), %rbp
-	movq	%rbp, kit16_h+120(%rsp)
+	.set	kit_j, 8
+	.rept	8
+	movq	8*kit_j(%rdi), %rbp
+	movq	%rbp, kit16_h+8*kit_j(%rsp)
+	.set	kit_j, kit_j+1
+	.endr
 	kit16_reduce 0, %rsi, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, 0
 	kit16_reduce 1, %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, 0
 	kit16_reduce 2, %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rsi, %r8, 0
@@ -373,30 +276,13 @@ kit_mont_redc_adx16:
 	adcq	168(%rdi), %r10
 	adcq	176(%rdi), %r11
 	adcq	184(%rdi), %r12
-	movq	kit16_h+192(%rsp), %rbp
-	adcq	192(%rdi), %rbp
-	movq	%rbp, kit16_h+192(%rsp)
-	movq	kit16_h+200(%rsp), %rbp
-	adcq	200(%rdi), %rbp
-	movq	%rbp, kit16_h+200(%rsp)
-	movq	kit16_h+208(%rsp), %rbp
-	adcq	208(%rdi), %rbp
-	movq	%rbp, kit16_h+208(%rsp)
-	movq	kit16_h+216(%rsp), %rbp
-	adcq	216(%rdi), %rbp
-	movq	%rbp, kit16_h+216(%rsp)
-	movq	kit16_h+224(%rsp), %rbp
-	adcq	224(%rdi), %rbp
-	movq	%rbp, kit16_h+224(%rsp)
-	movq	kit16_h+232(%rsp), %rbp
-	adcq	232(%rdi), %rbp
-	movq	%rbp, kit16_h+232(%rsp)
-	movq	kit16_h+240(%rsp), %rbp
-	adcq	240(%rdi), %rbp
-	movq	%rbp, kit16_h+240(%rsp)
-	movq	kit16_h+248(%rsp), %rbp
-	adcq	248(%rdi), %rbp
-	movq	%rbp, kit16_h+248(%rsp)
+	.set	kit_j, 8
+	.rept	8
+	movq	kit16_h+128+8*kit_j(%rsp), %rbp
+	adcq	128+8*kit_j(%rdi), %rbp
+	movq	%rbp, kit16_h+128+8*kit_j(%rsp)
+	.set	kit_j, kit_j+1
+	.endr
 	movl	$0, %ebx
 	adcq	$0, %rbx
 	kit16_reduce_once

@@ -16,7 +16,15 @@
 // wait in %rbx for the next step; mov keeps the flags too. Then t = 2t + the
 // squares a[k]^2 at limbs 2k, 2k+1: adcx doubles (x + x + carry), adox adds.
 
-#include "mont_adx_frame.inc"
+#include "mont_adx_common.inc"
+
+// Limb k of t = 2 * limb k + the half of a square in x, with the carries.
+.macro kit_sq_double k, x
+	movq	8*\k(%rsi), %rbp
+	adcx	%rbp, %rbp
+	adox	\x, %rbp
+	movq	%rbp, 8*\k(%rsi)
+.endm
 
 	.text
 	.globl	kit_square_product_adx16
@@ -25,6 +33,9 @@
 	.p2align 4
 kit_square_product_adx16:
 	kit_enter 0
+	// Row 0, a[0] * a[1 .. 15] into limbs 1 .. 16 (nothing there yet): one
+	// carry chain, limbs 1 .. 8 in registers, the high halves of the rest
+	// alternating between %rbx and %rbp on their way to t.
 	movq	0(%rdi), %rdx
 	mulx	8(%rdi), %rcx, %r8
 	mulx	16(%rdi), %rax, %r9
@@ -64,632 +75,132 @@ kit_square_product_adx16:
 	movq	%rbx, 120(%rsi)
 	adcq	$0, %rbp
 	movq	%rbp, 128(%rsi)
+	// Rows 1 .. 14; before each, its two final limbs leave the registers for
+	// t and the two limbs at the top of its window come in from t.
 	movq	%rcx, 8(%rsi)
 	movq	%r8, 16(%rsi)
 	movq	72(%rsi), %r15
 	movq	80(%rsi), %rcx
-	movq	8(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	16(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	movq	88(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 88(%rsi)
-	movq	96(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 96(%rsi)
-	movq	104(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 104(%rsi)
-	movq	112(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 112(%rsi)
-	movq	120(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 120(%rsi)
-	movq	128(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 128(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 136(%rsi)
+	kit_sq_row 1, 136(%rsi), %r9, %r10, %r11, %r12, %r13, %r14, %r15, %rcx, mem, mem, mem, mem, mem, mem
 	movq	%r9, 24(%rsi)
 	movq	%r10, 32(%rsi)
 	movq	88(%rsi), %r8
 	movq	96(%rsi), %r9
-	movq	16(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	movq	104(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 104(%rsi)
-	movq	112(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 112(%rsi)
-	movq	120(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 120(%rsi)
-	movq	128(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 128(%rsi)
-	movq	136(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 136(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 144(%rsi)
+	kit_sq_row 2, 144(%rsi), %r11, %r12, %r13, %r14, %r15, %rcx, %r8, %r9, mem, mem, mem, mem, mem
 	movq	%r11, 40(%rsi)
 	movq	%r12, 48(%rsi)
 	movq	104(%rsi), %r10
 	movq	112(%rsi), %r11
-	movq	24(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	movq	120(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 120(%rsi)
-	movq	128(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 128(%rsi)
-	movq	136(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 136(%rsi)
-	movq	144(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 144(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 152(%rsi)
+	kit_sq_row 3, 152(%rsi), %r13, %r14, %r15, %rcx, %r8, %r9, %r10, %r11, mem, mem, mem, mem
 	movq	%r13, 56(%rsi)
 	movq	%r14, 64(%rsi)
 	movq	120(%rsi), %r12
 	movq	128(%rsi), %r13
-	movq	32(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	movq	136(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 136(%rsi)
-	movq	144(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 144(%rsi)
-	movq	152(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 152(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 160(%rsi)
+	kit_sq_row 4, 160(%rsi), %r15, %rcx, %r8, %r9, %r10, %r11, %r12, %r13, mem, mem, mem
 	movq	%r15, 72(%rsi)
 	movq	%rcx, 80(%rsi)
 	movq	136(%rsi), %r14
 	movq	144(%rsi), %r15
-	movq	40(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	movq	152(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 152(%rsi)
-	movq	160(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 160(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 168(%rsi)
+	kit_sq_row 5, 168(%rsi), %r8, %r9, %r10, %r11, %r12, %r13, %r14, %r15, mem, mem
 	movq	%r8, 88(%rsi)
 	movq	%r9, 96(%rsi)
 	movq	152(%rsi), %rcx
 	movq	160(%rsi), %r8
-	movq	48(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	56(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	movq	168(%rsi), %rbp
-	adox	%rbx, %rbp
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rbp
-	movq	%rbp, 168(%rsi)
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 176(%rsi)
+	kit_sq_row 6, 176(%rsi), %r10, %r11, %r12, %r13, %r14, %r15, %rcx, %r8, mem
 	movq	%r10, 104(%rsi)
 	movq	%r11, 112(%rsi)
 	movq	168(%rsi), %r9
 	movq	176(%rsi), %r10
-	movq	56(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	64(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, 184(%rsi)
+	kit_sq_row 7, 184(%rsi), %r12, %r13, %r14, %r15, %rcx, %r8, %r9, %r10
 	movq	%r12, 120(%rsi)
 	movq	%r13, 128(%rsi)
 	movq	184(%rsi), %r11
-	movq	64(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	72(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r12
+	kit_sq_row 8, %r12, %r14, %r15, %rcx, %r8, %r9, %r10, %r11
 	movq	%r14, 136(%rsi)
 	movq	%r15, 144(%rsi)
-	movq	72(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	80(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %r8
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r13
+	kit_sq_row 9, %r13, %rcx, %r8, %r9, %r10, %r11, %r12
 	movq	%rcx, 152(%rsi)
 	movq	%r8, 160(%rsi)
-	movq	80(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	88(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r14
+	kit_sq_row 10, %r14, %r9, %r10, %r11, %r12, %r13
 	movq	%r9, 168(%rsi)
 	movq	%r10, 176(%rsi)
-	movq	88(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	96(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r15
+	kit_sq_row 11, %r15, %r11, %r12, %r13, %r14
 	movq	%r11, 184(%rsi)
 	movq	%r12, 192(%rsi)
-	movq	96(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	104(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %rcx
+	kit_sq_row 12, %rcx, %r13, %r14, %r15
 	movq	%r13, 200(%rsi)
 	movq	%r14, 208(%rsi)
-	movq	104(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	112(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r8
+	kit_sq_row 13, %r8, %r15, %rcx
 	movq	%r15, 216(%rsi)
 	movq	%rcx, 224(%rsi)
-	movq	112(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	120(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	movl	$0, %eax
-	adox	%rax, %rbx
-	adcx	%rax, %rbx
-	movq	%rbx, %r9
+	kit_sq_row 14, %r9, %r8
 	movq	%r8, 232(%rsi)
 	movq	%r9, 240(%rsi)
+	// t = 2t + the squares; limbs 0 and 31 of the cross products are 0.
 	xorl	%eax, %eax
 	movq	0(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
 	movq	%rax, 0(%rsi)
-	movq	8(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 8(%rsi)
+	kit_sq_double 1, %rbx
 	movq	8(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	16(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 16(%rsi)
-	movq	24(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 24(%rsi)
+	kit_sq_double 2, %rax
+	kit_sq_double 3, %rbx
 	movq	16(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	32(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 32(%rsi)
-	movq	40(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 40(%rsi)
+	kit_sq_double 4, %rax
+	kit_sq_double 5, %rbx
 	movq	24(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	48(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 48(%rsi)
-	movq	56(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 56(%rsi)
+	kit_sq_double 6, %rax
+	kit_sq_double 7, %rbx
 	movq	32(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	64(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 64(%rsi)
-	movq	72(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 72(%rsi)
+	kit_sq_double 8, %rax
+	kit_sq_double 9, %rbx
 	movq	40(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	80(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 80(%rsi)
-	movq	88(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 88(%rsi)
+	kit_sq_double 10, %rax
+	kit_sq_double 11, %rbx
 	movq	48(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	96(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 96(%rsi)
-	movq	104(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 104(%rsi)
+	kit_sq_double 12, %rax
+	kit_sq_double 13, %rbx
 	movq	56(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	112(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 112(%rsi)
-	movq	120(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 120(%rsi)
+	kit_sq_double 14, %rax
+	kit_sq_double 15, %rbx
 	movq	64(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	128(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 128(%rsi)
-	movq	136(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 136(%rsi)
+	kit_sq_double 16, %rax
+	kit_sq_double 17, %rbx
 	movq	72(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	144(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 144(%rsi)
-	movq	152(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 152(%rsi)
+	kit_sq_double 18, %rax
+	kit_sq_double 19, %rbx
 	movq	80(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	160(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 160(%rsi)
-	movq	168(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 168(%rsi)
+	kit_sq_double 20, %rax
+	kit_sq_double 21, %rbx
 	movq	88(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	176(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 176(%rsi)
-	movq	184(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 184(%rsi)
+	kit_sq_double 22, %rax
+	kit_sq_double 23, %rbx
 	movq	96(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	192(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 192(%rsi)
-	movq	200(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 200(%rsi)
+	kit_sq_double 24, %rax
+	kit_sq_double 25, %rbx
 	movq	104(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	208(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 208(%rsi)
-	movq	216(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 216(%rsi)
+	kit_sq_double 26, %rax
+	kit_sq_double 27, %rbx
 	movq	112(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	224(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 224(%rsi)
-	movq	232(%rsi), %rcx
-	adcx	%rcx, %rcx
-	adox	%rbx, %rcx
-	movq	%rcx, 232(%rsi)
+	kit_sq_double 28, %rax
+	kit_sq_double 29, %rbx
 	movq	120(%rdi), %rdx
 	mulx	%rdx, %rax, %rbx
-	movq	240(%rsi), %rbp
-	adcx	%rbp, %rbp
-	adox	%rax, %rbp
-	movq	%rbp, 240(%rsi)
+	kit_sq_double 30, %rax
 	movl	$0, %ecx
 	adcx	%rcx, %rbx
 	adox	%rcx, %rbx

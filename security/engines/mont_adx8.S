@@ -20,7 +20,7 @@
 
 	.text
 
-#include "mont_adx_frame.inc"
+#include "mont_adx_common.inc"
 
 // r = t - m if t >= m, else t, for t = (bit : t7 .. t0) below 2m, bit 0 or
 // 1; %rdx points to r. t is stored first, then replaced by t - m unless the
@@ -99,27 +99,7 @@
 	movq	16(%rsp), %rdx
 	movq	8*\i(%rdx), %rdx
 	xorl	%eax, %eax
-	mulx	0(%rdi), %rax, %rbx
-	adcx	%rax, \t0
-	adox	%rbx, \t1
-	mulx	8(%rdi), %rax, %rbx
-	adcx	%rax, \t1
-	adox	%rbx, \t2
-	mulx	16(%rdi), %rax, %rbx
-	adcx	%rax, \t2
-	adox	%rbx, \t3
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, \t3
-	adox	%rbx, \t4
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, \t4
-	adox	%rbx, \t5
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, \t5
-	adox	%rbx, \t6
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, \t6
-	adox	%rbx, \t7
+	kit_mul_steps7 %rdi, \t0, \t1, \t2, \t3, \t4, \t5, \t6, \t7
 	mulx	56(%rdi), %rax, \x8
 	adcx	%rax, \t7
 	// Limb 8 = high half + both carries: t7 .. t0 + a * b[i] < 2^64 * R, so
@@ -135,27 +115,7 @@
 	movq	\t0, %rdx
 	imulq	8(%rsp), %rdx
 	xorl	%eax, %eax
-	mulx	0(%rcx), %rax, %rbx
-	adcx	%rax, \t0
-	adox	%rbx, \t1
-	mulx	8(%rcx), %rax, %rbx
-	adcx	%rax, \t1
-	adox	%rbx, \t2
-	mulx	16(%rcx), %rax, %rbx
-	adcx	%rax, \t2
-	adox	%rbx, \t3
-	mulx	24(%rcx), %rax, %rbx
-	adcx	%rax, \t3
-	adox	%rbx, \t4
-	mulx	32(%rcx), %rax, %rbx
-	adcx	%rax, \t4
-	adox	%rbx, \t5
-	mulx	40(%rcx), %rax, %rbx
-	adcx	%rax, \t5
-	adox	%rbx, \t6
-	mulx	48(%rcx), %rax, %rbx
-	adcx	%rax, \t6
-	adox	%rbx, \t7
+	kit_mul_steps7 %rcx, \t0, \t1, \t2, \t3, \t4, \t5, \t6, \t7
 	mulx	56(%rcx), %rax, %rbx
 	adcx	%rax, \t7
 	adox	%rbx, \x8
@@ -207,6 +167,23 @@ kit_mont_mul_adx8:
 // (limb k at kit_c + 8k; limb 0 is never used).
 	.set	kit_c, 16
 
+// A reduction row of the square: t = (t + u * m) / 2^64 with u = t0 * mu
+// for t below R (the low half of the square), which stays below R:
+// (t + u * m) / 2^64 < (R + 2^64 * m) / 2^64 <= R, so the top limb takes
+// both carries without a bit above. t0 + u * m[0] is 0 mod 2^64 by the
+// choice of u, so t0's register takes the top limb and the names rotate.
+.macro kit_square_reduce t0, t1, t2, t3, t4, t5, t6, t7
+	movq	\t0, %rdx
+	imulq	8(%rsp), %rdx
+	xorl	%eax, %eax
+	kit_mul_steps7 %rsi, \t0, \t1, \t2, \t3, \t4, \t5, \t6, \t7
+	mulx	56(%rsi), %rax, %rbx
+	adcx	%rax, \t7
+	adox	%rbx, \t0
+	movl	$0, %eax
+	adcx	%rax, \t0
+.endm
+
 	.globl	kit_mont_square_adx8
 	.hidden	kit_mont_square_adx8
 	.type	kit_mont_square_adx8, @function
@@ -234,103 +211,22 @@ kit_mont_square_adx8:
 	adcq	$0, %r13
 	movq	%rcx, 8+kit_c(%rsp)
 	movq	%rbp, 16+kit_c(%rsp)
-	movq	8(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	16(%rdi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	56(%rdi), %rax, %r14
-	adcx	%rax, %r13
-	movl	$0, %eax
-	adox	%rax, %r14
-	adcx	%rax, %r14
+	kit_sq_row 1, %r14, %r8, %r9, %r10, %r11, %r12, %r13
 	movq	%r8, 24+kit_c(%rsp)
 	movq	%r9, 32+kit_c(%rsp)
-	movq	16(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	24(%rdi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	56(%rdi), %rax, %r15
-	adcx	%rax, %r14
-	movl	$0, %eax
-	adox	%rax, %r15
-	adcx	%rax, %r15
+	kit_sq_row 2, %r15, %r10, %r11, %r12, %r13, %r14
 	movq	%r10, 40+kit_c(%rsp)
 	movq	%r11, 48+kit_c(%rsp)
-	movq	24(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	32(%rdi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %r14
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	56(%rdi), %rax, %rcx
-	adcx	%rax, %r15
-	movl	$0, %eax
-	adox	%rax, %rcx
-	adcx	%rax, %rcx
+	kit_sq_row 3, %rcx, %r12, %r13, %r14, %r15
 	movq	%r12, 56+kit_c(%rsp)
 	movq	%r13, 64+kit_c(%rsp)
-	movq	32(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	40(%rdi), %rax, %rbx
-	adcx	%rax, %r14
-	adox	%rbx, %r15
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %r15
-	adox	%rbx, %rcx
-	mulx	56(%rdi), %rax, %rbp
-	adcx	%rax, %rcx
-	movl	$0, %eax
-	adox	%rax, %rbp
-	adcx	%rax, %rbp
+	kit_sq_row 4, %rbp, %r14, %r15, %rcx
 	movq	%r14, 72+kit_c(%rsp)
 	movq	%r15, 80+kit_c(%rsp)
-	movq	40(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	48(%rdi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	56(%rdi), %rax, %r8
-	adcx	%rax, %rbp
-	movl	$0, %eax
-	adox	%rax, %r8
-	adcx	%rax, %r8
+	kit_sq_row 5, %r8, %rcx, %rbp
 	movq	%rcx, 88+kit_c(%rsp)
 	movq	%rbp, 96+kit_c(%rsp)
-	movq	48(%rdi), %rdx
-	xorl	%eax, %eax
-	mulx	56(%rdi), %rax, %r9
-	adcx	%rax, %r8
-	movl	$0, %eax
-	adox	%rax, %r9
-	adcx	%rax, %r9
+	kit_sq_row 6, %r9, %r8
 	movq	%r8, 104+kit_c(%rsp)
 	movq	%r9, 112+kit_c(%rsp)
 	// P = 2C + a[k]^2 at limbs 2k, 2k+1: adcx doubles (x + x + CF), adox adds
@@ -405,242 +301,15 @@ kit_mont_square_adx8:
 	adcx	%r14, %rbx
 	adox	%r14, %rbx
 	movq	%rbx, 120+kit_c(%rsp)
-	// Montgomery reduction of P0 .. P7: row i clears the lowest limb with
-	// u = t0 * mu; t0 + u * m[0] is 0 mod 2^64, so that register takes the new
-	// top limb and the names rotate. Without the high half the value stays
-	// below R: (t + u * m) / 2^64 < (R + 2^64 * m) / 2^64 <= R.
-	movq	%rcx, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	movl	$0, %eax
-	adcx	%rax, %rcx
-	movq	%rbp, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	movl	$0, %eax
-	adcx	%rax, %rbp
-	movq	%r8, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	movl	$0, %eax
-	adcx	%rax, %r8
-	movq	%r9, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	movl	$0, %eax
-	adcx	%rax, %r9
-	movq	%r10, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	movl	$0, %eax
-	adcx	%rax, %r10
-	movq	%r11, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	movl	$0, %eax
-	adcx	%rax, %r11
-	movq	%r12, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	movl	$0, %eax
-	adcx	%rax, %r12
-	movq	%r13, %rdx
-	imulq	8(%rsp), %rdx
-	xorl	%eax, %eax
-	mulx	0(%rsi), %rax, %rbx
-	adcx	%rax, %r13
-	adox	%rbx, %rcx
-	mulx	8(%rsi), %rax, %rbx
-	adcx	%rax, %rcx
-	adox	%rbx, %rbp
-	mulx	16(%rsi), %rax, %rbx
-	adcx	%rax, %rbp
-	adox	%rbx, %r8
-	mulx	24(%rsi), %rax, %rbx
-	adcx	%rax, %r8
-	adox	%rbx, %r9
-	mulx	32(%rsi), %rax, %rbx
-	adcx	%rax, %r9
-	adox	%rbx, %r10
-	mulx	40(%rsi), %rax, %rbx
-	adcx	%rax, %r10
-	adox	%rbx, %r11
-	mulx	48(%rsi), %rax, %rbx
-	adcx	%rax, %r11
-	adox	%rbx, %r12
-	mulx	56(%rsi), %rax, %rbx
-	adcx	%rax, %r12
-	adox	%rbx, %r13
-	movl	$0, %eax
-	adcx	%rax, %r13
+	// Montgomery reduction of P0 .. P7, one row per limb.
+	kit_square_reduce %rcx, %rbp, %r8, %r9, %r10, %r11, %r12, %r13
+	kit_square_reduce %rbp, %r8, %r9, %r10, %r11, %r12, %r13, %rcx
+	kit_square_reduce %r8, %r9, %r10, %r11, %r12, %r13, %rcx, %rbp
+	kit_square_reduce %r9, %r10, %r11, %r12, %r13, %rcx, %rbp, %r8
+	kit_square_reduce %r10, %r11, %r12, %r13, %rcx, %rbp, %r8, %r9
+	kit_square_reduce %r11, %r12, %r13, %rcx, %rbp, %r8, %r9, %r10
+	kit_square_reduce %r12, %r13, %rcx, %rbp, %r8, %r9, %r10, %r11
+	kit_square_reduce %r13, %rcx, %rbp, %r8, %r9, %r10, %r11, %r12
 	// Add the high half: the sum (P + U * m) / R is below m + m^2 / R < 2m.
 	addq	64+kit_c(%rsp), %rcx
 	adcq	72+kit_c(%rsp), %rbp
