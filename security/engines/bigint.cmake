@@ -11,6 +11,14 @@ target_sources(cinder_engines PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rsa_engine_private.cc
   ${CMAKE_CURRENT_LIST_DIR}/rsa_prepared_keys.cc)
 
+# The BMI2/ADX kernels written in assembly (x86-64 only; chosen at run time).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$" AND NOT KIT_M32)
+  enable_language(ASM)
+  target_sources(cinder_engines PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mont_adx8.S
+                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16.S
+                                        ${CMAKE_CURRENT_LIST_DIR}/mont_adx16_square.S)
+endif()
+
 if(BUILD_TESTING)
   kit_test(bigint_test ${CMAKE_CURRENT_LIST_DIR}/bigint_test.cc LIBS cinder_engines cinder_memory_testing)
   if(NOT KIT_M32)

@@ -1,6 +1,7 @@
 // mont_adx.h: Montgomery kernels for x86-64 processors with BMI2 and ADX,
-// as inline assembly for the fixed limb counts of RSA primes and moduli. The
-// caller picks them at run time (cpu_features.h).
+// as inline assembly for the fixed limb counts of RSA primes and moduli, and
+// assembly sources for 8 and 16 limbs (mont_adx8.S, mont_adx16.S,
+// mont_adx16_square.S). The caller picks them at run time (cpu_features.h).
 #ifndef KIT_SECURITY_ENGINES_MONT_ADX_H
 #define KIT_SECURITY_ENGINES_MONT_ADX_H
 
@@ -102,6 +103,35 @@ void mont_mul_adx(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32
   reduce_once(t, m, N, r);
 }
 
+// The kernels in assembly sources: for 8 limbs (mont_adx8.S) the whole
+// accumulator in registers; for 16 (mont_adx16.S) the low eight limbs of the
+// product's accumulator and of a square's reduction, and the square itself
+// (mont_adx16_square.S) in a window of eight registers.
+extern "C" {
+void kit_mont_mul_adx8(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                       uint64_t mu, uint64_t *r, uint64_t *t);
+void kit_mont_square_adx8(const uint64_t *a, const uint64_t *m, int32_t n, uint64_t mu,
+                          uint64_t *r, uint64_t *t);
+void kit_mont_mul_adx16(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                        uint64_t mu, uint64_t *r, uint64_t *t);
+// t[0 .. 31] = a^2 (mont_adx16_square.S).
+void kit_square_product_adx16(const uint64_t *a, uint64_t *t);
+// r = t * R^-1 mod m for a product t of 32 limbs below m * R; r is not t.
+void kit_mont_redc_adx16(const uint64_t *t, const uint64_t *m, uint64_t mu, uint64_t *r);
+}
+
+template <>
+inline void mont_mul_adx<8>(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                            uint64_t mu, uint64_t *r, uint64_t *t) {
+  kit_mont_mul_adx8(a, b, m, n, mu, r, t);
+}
+
+template <>
+inline void mont_mul_adx<16>(const uint64_t *a, const uint64_t *b, const uint64_t *m, int32_t n,
+                             uint64_t mu, uint64_t *r, uint64_t *t) {
+  kit_mont_mul_adx16(a, b, m, n, mu, r, t);
+}
+
 // Square, first half: row I of the cross products, t[2I + 1 .. I + N - 1] +=
 // a[I] * a[I + 1 .. N - 1], its top limb written to t[I + N] (no row before
 // reached it).
@@ -128,13 +158,10 @@ __attribute__((always_inline)) inline void square_cross_row(const uint64_t *a, u
       : "rax", "rdx", "r8", "r9", "r10", "cc", "memory");
 }
 
-// r = a^2 * R^-1 mod m for N limbs: the cross products once, then doubled
-// (the adcx chain) with the squares a[i]^2 added (the adox chain), then N
-// reduction rows each clearing limb i, its overflow carried in |top| to the
-// next row's top limb. t holds 2N + 1 limbs.
+// t[0 .. 2N - 1] = a^2: the cross products once, then doubled (the adcx
+// chain) with the squares a[i]^2 added (the adox chain); t[2N] = 0.
 template <int32_t N>
-void mont_square_adx(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu, uint64_t *r,
-                     uint64_t *t) {
+__attribute__((always_inline)) inline void square_product_adx(const uint64_t *a, uint64_t *t) {
   memset(t, 0, static_cast<size_t>(2 * N + 1) * sizeof(uint64_t));
   [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
     (square_cross_row<N, I>(a, t), ...);
@@ -158,6 +185,15 @@ void mont_square_adx(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu,
       :
       : [a] "r"(a), [t] "r"(t), [n] "i"(N)
       : "rax", "rdx", "r8", "r9", "r10", "cc", "memory");
+}
+
+// r = a^2 * R^-1 mod m for N limbs: the square, then N reduction rows each
+// clearing limb i, its overflow carried in |top| to the next row's top limb.
+// t holds 2N + 1 limbs.
+template <int32_t N>
+void mont_square_adx(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu, uint64_t *r,
+                     uint64_t *t) {
+  square_product_adx<N>(a, t);
   // Limb i, the one row i clears, travels in a register from the row before.
   uint64_t low = t[0];
   uint64_t top = 0;
@@ -194,6 +230,20 @@ void mont_square_adx(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu,
   }
   t[2 * N] = top;
   reduce_once(t + N, m, N, r);
+}
+
+template <>
+inline void mont_square_adx<8>(const uint64_t *a, const uint64_t *m, int32_t n, uint64_t mu,
+                               uint64_t *r, uint64_t *t) {
+  kit_mont_square_adx8(a, m, n, mu, r, t);
+}
+
+// The 16-limb square: the product, then its reduction, both in assembly.
+template <>
+inline void mont_square_adx<16>(const uint64_t *a, const uint64_t *m, int32_t, uint64_t mu,
+                                uint64_t *r, uint64_t *t) {
+  kit_square_product_adx16(a, t);
+  kit_mont_redc_adx16(t, m, mu, r);
 }
 
 }  // namespace mont

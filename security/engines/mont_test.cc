@@ -11,6 +11,7 @@
 #include "security/engines/bigint_test_util.h"
 #include "security/engines/mont_ifma.h"
 #include "security/engines/mont_internal.h"
+#include "security/engines/mont_kernels.h"
 #include "security/engines/mont_limbs.h"
 #include "security/engines/rsa_test_keys.h"
 #include "security/framework/memory.h"
@@ -143,6 +144,99 @@ TEST(ModExp, AgreesWithSquareAndMultiply) {
     EXPECT_TRUE(sb.same_as(&base) && se.same_as(&e) && sm.same_as(&m));
   }
 }
+
+#if defined(__x86_64__)
+// The BMI2/ADX kernels exist on x86-64 only.
+
+// A limb array as a BigInt.
+void big_of_limbs(const std::vector<uint64_t> &limbs, Big *r) {
+  ASSERT_EQ(mont::store_limbs(limbs.data(), static_cast<int32_t>(limbs.size()), r), BN_OK);
+}
+
+// Whether r < m and r * R = x mod m (R = 2^(64 * limbs)).
+void expect_montgomery_form(const std::vector<uint64_t> &r, const Big &x, const Big &m) {
+  Big got, shifted, want;
+  big_of_limbs(r, &got);
+  EXPECT_LT(bigint_compare(&got, &m), 0) << "not reduced: " << hex_of(&got);
+  ASSERT_EQ(bigint_copy(&got, &shifted), BN_OK);
+  ASSERT_EQ(bigint_shift_left_bits(64 * static_cast<int32_t>(r.size()), &shifted), BN_OK);
+  ASSERT_EQ(bigint_mod(&shifted, &m, &got), BN_OK);
+  ASSERT_EQ(bigint_mod(&x, &m, &want), BN_OK);
+  EXPECT_EQ(hex_of(&got), hex_of(&want));
+}
+
+// The BMI2/ADX kernels at every fixed size against products reduced by
+// division: moduli with the top bit set, a small top limb, or every bit set;
+// operands 0, 1, m - 1, m - 2, all-ones low limbs and random ones below m;
+// the result written elsewhere, over a and over b.
+TEST(Montgomery, AdxKernelsAgreeWithDivision) {
+  if (!mont_adx_available()) {
+    GTEST_SKIP() << "this processor has no BMI2/ADX";
+  }
+  OperandSource source(0x5eed0021);
+  for (int32_t n : {4, 8, 16, 32}) {
+    for (int shape = 0; shape < 3; shape++) {
+      std::vector<uint64_t> m(n, ~uint64_t{0});
+      if (shape != 2) {
+        for (uint64_t &limb : m) {
+          limb = source.next();
+        }
+        m[0] |= 1;
+        m[n - 1] = shape == 0 ? m[n - 1] | (uint64_t{1} << 63) : 1 + m[n - 1] % 255;
+      }
+      uint64_t inverse = 1;  // m[0]^-1 mod 2^64 by Newton steps
+      for (int i = 0; i < 6; i++) {
+        inverse *= 2 - m[0] * inverse;
+      }
+      const mont::MontModulus<uint64_t> mod = mont::make_modulus(m.data(), n, 0 - inverse, true);
+      std::vector<std::vector<uint64_t>> operands = {std::vector<uint64_t>(n), m, m, m};
+      operands[0][0] = 1;
+      operands[1][0] -= 1;
+      operands[2][0] -= 2;
+      for (int32_t j = 0; j + 1 < n; j++) {
+        operands[3][j] = ~uint64_t{0};
+      }
+      operands[3][n - 1] = m[n - 1] - 1;
+      for (int k = 0; k < 2; k++) {
+        std::vector<uint64_t> x(n);
+        for (uint64_t &limb : x) {
+          limb = source.next();
+        }
+        x[n - 1] = source.next() % m[n - 1];
+        operands.push_back(x);
+      }
+      operands.push_back(std::vector<uint64_t>(n));
+      Big big_m;
+      big_of_limbs(m, &big_m);
+      std::vector<uint64_t> t(mont::kernel_scratch_limbs(n));
+      for (const auto &a : operands) {
+        Big big_a, product;
+        big_of_limbs(a, &big_a);
+        SCOPED_TRACE(std::to_string(n) + " limbs, m " + hex_of(&big_m) + ", a " + hex_of(&big_a));
+        std::vector<uint64_t> r(n), in_place = a;
+        ASSERT_EQ(bigint_mul(&big_a, &big_a, &product), BN_OK);
+        mont::mont_square_limbs(a.data(), mod, r.data(), t.data());
+        expect_montgomery_form(r, product, big_m);
+        mont::mont_square_limbs(in_place.data(), mod, in_place.data(), t.data());
+        EXPECT_EQ(in_place, r);
+        for (const auto &b : operands) {
+          Big big_b;
+          big_of_limbs(b, &big_b);
+          SCOPED_TRACE("b " + hex_of(&big_b));
+          ASSERT_EQ(bigint_mul(&big_a, &big_b, &product), BN_OK);
+          mont::mont_mul_limbs(a.data(), b.data(), mod, r.data(), t.data());
+          expect_montgomery_form(r, product, big_m);
+          std::vector<uint64_t> over_a = a, over_b = b;
+          mont::mont_mul_limbs(over_a.data(), b.data(), mod, over_a.data(), t.data());
+          mont::mont_mul_limbs(a.data(), over_b.data(), mod, over_b.data(), t.data());
+          EXPECT_EQ(over_a, r);
+          EXPECT_EQ(over_b, r);
+        }
+      }
+    }
+  }
+}
+#endif
 
 // The secret-exponent walk (whole table, masked reads, a product every
 // window) agrees with the public one on every kernel: moduli of one word to
