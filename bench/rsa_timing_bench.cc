@@ -6,7 +6,7 @@
 // tail that interrupts add). |t| above 4.5 means the time tells the classes
 // apart.
 //
-// Two comparisons at 1024 and 2048 bits:
+// Three comparisons at 1024 and 2048 bits:
 // - ciphertexts: one key; small ciphertexts (a value below 2^64) against
 //   random ones below n;
 // - exponents: random ciphertexts under two keys whose CRT exponents have
@@ -15,6 +15,11 @@
 //   n; the private operation uses it to blind and to check, in time that may
 //   follow its bits, which are public) are picked with the same length and
 //   the same number of one bits, so that only the private exponents differ.
+// - control: the same with two keys whose exponents are both dense. Two keys
+//   still differ in public work (where e's one bits fall steers the branches
+//   of the blinding and of the check, and n enters the blinding inverse), so
+//   this row is the |t| that different keys give with no difference in
+//   density; the exponent row is to be read beside it.
 //
 // Usage: rsa_timing_bench [samples per comparison, default 20000].
 #include <gmp.h>
@@ -29,6 +34,7 @@
 #include <vector>
 
 #include "bench/natives_bench_util.h"
+#include "security/engines/cpu_features.h"
 
 using namespace natives_bench;
 
@@ -177,16 +183,17 @@ Key key_with_exponents(int bits, bool sparse, gmp_randstate_t state) {
   return key;
 }
 
-// A dense and a sparse key whose public exponents have the same length and
-// the same number of one bits.
-std::pair<Key, Key> matched_keys(int bits, gmp_randstate_t state) {
+// Two keys, the first with dense CRT exponents and the second with dense or
+// sparse ones, whose public exponents have the same length and the same
+// number of one bits.
+std::pair<Key, Key> matched_keys(int bits, bool second_sparse, gmp_randstate_t state) {
   std::vector<Key> made[2];
   for (;;) {
-    for (int sparse = 0; sparse < 2; sparse++) {
-      Key key = key_with_exponents(bits, sparse == 1, state);
-      for (Key &other : made[1 - sparse]) {
+    for (int second = 0; second < 2; second++) {
+      Key key = key_with_exponents(bits, second == 1 && second_sparse, state);
+      for (Key &other : made[1 - second]) {
         if (other.e_bits == key.e_bits && other.e_ones == key.e_ones) {
-          std::pair<Key, Key> chosen = sparse == 1 ? std::make_pair(other, key)
+          std::pair<Key, Key> chosen = second == 1 ? std::make_pair(other, key)
                                                    : std::make_pair(key, other);
           other.rsa = nullptr;
           for (std::vector<Key> &list : made) {
@@ -195,7 +202,7 @@ std::pair<Key, Key> matched_keys(int bits, gmp_randstate_t state) {
           return chosen;
         }
       }
-      made[sparse].push_back(key);
+      made[second].push_back(key);
     }
   }
 }
@@ -215,8 +222,9 @@ int main(int argc, char **argv) {
   gmp_randstate_t state;
   gmp_randinit_default(state);
   gmp_randseed_ui(state, 1212);
-  printf("decryptAndUnpad through the natives, %d samples a comparison; |t| > 4.5: leak\n",
-         samples);
+  printf("decryptAndUnpad through the natives, %d samples a comparison; |t| > 4.5: leak\n"
+         "kernels: AVX-512 IFMA %s, BMI2/ADX %s\n",
+         samples, cpu_has_ifma() ? "used" : "not used", cpu_has_adx() ? "used" : "not used");
   for (int bits : {1024, 2048}) {
     RSA *rsa = RSA_new();
     BIGNUM *e = BN_new();
@@ -234,15 +242,18 @@ int main(int argc, char **argv) {
     });
     RSA_free(rsa);
 
-    std::pair<Key, Key> keys = matched_keys(bits, state);
-    Handle *objects[2] = {private_key_object(pkcs8_of(keys.first.rsa)),
-                          private_key_object(pkcs8_of(keys.second.rsa))};
-    snprintf(what, sizeof what, "%d dense vs sparse CRT exponents", bits);
-    compare(what, samples, rng, [&](int c) {
-      return std::make_pair(objects[c], random_below(RSA_get0_n(keys.first.rsa), rng));
-    });
-    RSA_free(keys.first.rsa);
-    RSA_free(keys.second.rsa);
+    for (bool sparse : {true, false}) {
+      std::pair<Key, Key> keys = matched_keys(bits, sparse, state);
+      Handle *objects[2] = {private_key_object(pkcs8_of(keys.first.rsa)),
+                            private_key_object(pkcs8_of(keys.second.rsa))};
+      snprintf(what, sizeof what, sparse ? "%d dense vs sparse CRT exponents"
+                                         : "%d dense vs dense (control)", bits);
+      compare(what, samples, rng, [&](int c) {
+        return std::make_pair(objects[c], random_below(RSA_get0_n(keys.first.rsa), rng));
+      });
+      RSA_free(keys.first.rsa);
+      RSA_free(keys.second.rsa);
+    }
     javai_release_all();
   }
   gmp_randclear(state);
