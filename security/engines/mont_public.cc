@@ -115,17 +115,29 @@ BnStatus mont_public_block(const MontPublicKey *key, void *work, const uint8_t *
   if (key->e == 0) {
     mont_one(mod.m, n, key->modulus_bits, l.acc, l.scratch);
   } else {
-    // base*R mod n as the product of base and R^2; then left to right over e.
-    mont_mul_limbs(l.base, rr, mod, l.acc, l.scratch);
-    memcpy(l.base, l.acc, static_cast<size_t>(n) * sizeof(Limb));
+    // x*R mod n as the product of x and R^2, then left to right over e. The
+    // last product of an odd e takes x itself: (x^(e-1) * R) * x * R^-1 is
+    // x^e, out of Montgomery form without a product with 1.
+    Limb *mont_base = l.unit;
+    mont_mul_limbs(l.base, rr, mod, mont_base, l.scratch);
+    memcpy(l.acc, mont_base, static_cast<size_t>(n) * sizeof(Limb));
     for (int bit = 62 - __builtin_clzll(key->e); bit >= 0; bit--) {
       if (cancel_check_yields(cancel)) {
         return ENGINE_CANCELLED;
       }
       mont_square_limbs(l.acc, mod, l.acc, l.scratch);
-      if ((key->e >> bit) & 1) {
+      if (bit != 0 && ((key->e >> bit) & 1)) {
+        mont_mul_limbs(l.acc, mont_base, mod, l.acc, l.scratch);
+      }
+    }
+    if (key->e & 1) {
+      if (key->e == 1) {
+        memcpy(l.acc, l.base, static_cast<size_t>(n) * sizeof(Limb));
+      } else {
         mont_mul_limbs(l.acc, l.base, mod, l.acc, l.scratch);
       }
+      store_octets(l.acc, n, k, out);
+      return BN_OK;
     }
   }
   memset(l.unit, 0, static_cast<size_t>(n) * sizeof(Limb));
