@@ -17,8 +17,10 @@
 #include "security/engines/bigint.h"
 #include "security/engines/mont.h"
 #include "security/engines/rsa_engine.h"
+#include "security/engines/rsa_prepared_keys.h"
 #include "security/framework/key_types.h"
 #include "security/framework/memory.h"
+#include "security/framework/objects.h"
 
 namespace {
 
@@ -156,16 +158,25 @@ void bench_private_block(EVP_PKEY *key, int bits) {
   }
   block[0] = 0;  // below n
 
+  // The engine binds the key's prepared value, as a method record asks for it.
+  KeyObject *key_object = nullptr;
+  void *prepared = nullptr;
+  if (create_key_object(&key_object) != STATUS_OK ||
+      set_key_info_of_type(key_object, &KEY_RSA_PRIVATE_CRT_TYPE, &value) != STATUS_OK ||
+      get_key_info_of_type(&prepared, key_object, &KEY_RSA_PRIVATE_PREPARED_TYPE) != STATUS_OK) {
+    fprintf(stderr, "bigint_bench: cannot prepare the %d-bit key\n", bits);
+    exit(1);
+  }
   uint32_t size = 0;
   ContextBlock context = {nullptr, 0, nullptr};
-  if (RsaPrivateEngine.context_size(&size, &value, nullptr) != ENGINE_OK) {
+  if (RsaPrivateEngine.context_size(&size, prepared, nullptr) != ENGINE_OK) {
     exit(1);
   }
   context.data = cinder_alloc(size);
   memset(context.data, 0, size);
   context.size = size;
   RsaPrivateEngine.attach_context_destructor(&context);
-  if (RsaPrivateEngine.init(context.data, &value, nullptr, 0, nullptr) != ENGINE_OK) {
+  if (RsaPrivateEngine.init(context.data, prepared, nullptr, 0, nullptr) != ENGINE_OK) {
     exit(1);
   }
 
@@ -191,8 +202,8 @@ void bench_private_block(EVP_PKEY *key, int bits) {
   report(what, ours, "OpenSSL raw private op", openssl);
 
   EVP_PKEY_CTX_free(pctx);
-  context.destroy(&context);
-  cinder_wipe_free(context.data, context.size);
+  context_block_release(&context);
+  destroy_key_object(&key_object);
 }
 
 }  // namespace
