@@ -48,10 +48,8 @@ struct Keys {
     FUZZ_CHECK(set_key_info(public_key, KEY_RSA_PUBLIC, value) == STATUS_OK);
     k = static_cast<RsaPublicValue *>(value)->modulus.len;
     // The values the RSA methods bind, derived once as a loaded key has them.
-    FUZZ_CHECK(get_key_info_of_type(&value, private_key, METHOD_RSA_PRIVATE_ENCRYPTING.key_type) ==
-               STATUS_OK);
-    FUZZ_CHECK(get_key_info_of_type(&value, public_key, METHOD_RSA_PUBLIC_ENCRYPTING.key_type) ==
-               STATUS_OK);
+    FUZZ_CHECK(rsa_methods_prepare_key(private_key, true) == STATUS_OK);
+    FUZZ_CHECK(rsa_methods_prepare_key(public_key, false) == STATUS_OK);
   }
 };
 

@@ -59,12 +59,8 @@ struct KeyPair {
     k = static_cast<RsaPublicValue *>(value)->modulus.len;
     // The values the RSA methods bind, derived up front as a loaded key has
     // them (a later derivation would add to the key's store).
-    for (const MethodRecord *method : {&METHOD_RSA_PRIVATE_ENCRYPTING,
-                                       &METHOD_RSA_PUBLIC_ENCRYPTING}) {
-      EXPECT_EQ(get_key_info_of_type(&value, private_key.key, method->key_type), STATUS_OK);
-    }
-    EXPECT_EQ(get_key_info_of_type(&value, public_key.key, METHOD_RSA_PUBLIC_ENCRYPTING.key_type),
-              STATUS_OK);
+    EXPECT_EQ(rsa_methods_prepare_key(private_key.key, true), STATUS_OK);
+    EXPECT_EQ(rsa_methods_prepare_key(public_key.key, false), STATUS_OK);
   }
 };
 

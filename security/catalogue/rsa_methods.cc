@@ -17,6 +17,18 @@ const MethodRecord METHOD_RSA_PUBLIC_ENCRYPTING = {
 const MethodRecord METHOD_RSA_PUBLIC_DECRYPTING = {
     &ALG_RSA_PUBLIC_RAW_TYPE, METHOD_OTHER, &KEY_RSA_PUBLIC_PREPARED_TYPE, &RsaPublicEngine};
 
+Status rsa_methods_prepare_key(KeyObject *key, bool private_key) {
+  void *value = nullptr;
+  Status status = STATUS_OK;
+  if (private_key) {
+    status = get_key_info_of_type(&value, key, METHOD_RSA_PRIVATE_ENCRYPTING.key_type);
+  }
+  if (status == STATUS_OK) {
+    status = get_key_info_of_type(&value, key, METHOD_RSA_PUBLIC_ENCRYPTING.key_type);
+  }
+  return status;
+}
+
 const MethodRecord *const METHODS_PRE_MASTER_SECRET[] = {
     &METHOD_RSA_PUBLIC_ENCRYPTING, &METHOD_RSA_PRIVATE_DECRYPTING, nullptr};
 const MethodRecord *const METHODS_RSA_SIGNATURE[] = {

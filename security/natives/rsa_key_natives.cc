@@ -14,14 +14,6 @@ Item item_of_array(const Handle *array) {
   return Item{byte_array_data(array), array_length(array)};
 }
 
-// Derives the value the RSA block methods bind from |key| (which the
-// record names): each holds the Montgomery constants every block needs, so
-// they are computed once here rather than for every signature.
-Status prepare_for(KeyObject *key, const MethodRecord &method) {
-  void *value = nullptr;
-  return get_key_info_of_type(&value, key, method.key_type);
-}
-
 // Releases the key the Java object owns (flag set) and clears both fields.
 void release_owned_key(Handle *self) {
   if (get_int_field(self, kKeyPresentField) == 0) {
@@ -59,8 +51,7 @@ int32_t RSAPrivateKey_native_init(Handle *self, Handle *encoded) {
   void *pair = nullptr, *public_value = nullptr;
   if ((status = get_key_info(&pair, key, KEY_RSA_PRIVATE_PAIR)) != STATUS_OK ||
       (status = get_key_info(&public_value, key, KEY_RSA_PUBLIC)) != STATUS_OK ||
-      (status = prepare_for(key, METHOD_RSA_PRIVATE_ENCRYPTING)) != STATUS_OK ||
-      (status = prepare_for(key, METHOD_RSA_PUBLIC_ENCRYPTING)) != STATUS_OK) {
+      (status = rsa_methods_prepare_key(key, true)) != STATUS_OK) {
     raise_security_error(status);
     return 0;
   }
@@ -82,7 +73,7 @@ void RSAPublicKey_native_init(Handle *self, Handle *modulus, Handle *exponent) {
     status = set_key_info(key, KEY_RSA_PUBLIC, &value);
   }
   if (status == STATUS_OK) {
-    status = prepare_for(key, METHOD_RSA_PUBLIC_ENCRYPTING);
+    status = rsa_methods_prepare_key(key, false);
   }
   if (status != STATUS_OK) {
     destroy_key_object(&key);
