@@ -48,10 +48,8 @@ EngineStatus check_modulus_length(const Item &modulus) {
                                                                             : ENGINE_OK;
 }
 
-// Rounds a context offset up to the alignment of the limbs that follow.
-constexpr uint32_t align_limbs(size_t offset) {
-  return static_cast<uint32_t>((offset + 15) / 16 * 16);
-}
+// A context offset rounded up for the limbs that follow.
+uint32_t align_limbs(size_t offset) { return static_cast<uint32_t>(round_up16(offset)); }
 
 // k: the modulus's octets without leading zeros.
 uint32_t block_length(const Item &modulus) {

@@ -112,7 +112,7 @@ struct PreparedLimbs {
 };
 
 template <typename Limb>
-constexpr size_t kPreparedHeader = (sizeof(PreparedLimbs<Limb>) + 15) / 16 * 16;
+constexpr size_t kPreparedHeader = round_up16(sizeof(PreparedLimbs<Limb>));
 
 template <typename Limb>
 const PreparedLimbs<Limb> &prepared_limbs(const RsaPrivatePrepared *key) {
@@ -366,8 +366,6 @@ void rsa_private_release(RsaPrivatePrepared *key) {
 }
 
 namespace {
-
-constexpr size_t round_up16(size_t size) { return (size + 15) / 16 * 16; }
 
 template <typename T>
 T *moved(T *pointer, const void *from, void *to) {

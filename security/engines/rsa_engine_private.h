@@ -16,6 +16,10 @@
 #include "security/framework/base.h"
 #include "security/framework/key_types.h"
 
+// Limb blocks placed inside a larger block (a context, a key's copy) start
+// at offsets rounded up to 16 octets.
+constexpr size_t round_up16(size_t size) { return (size + 15) / 16 * 16; }
+
 // The integers of a private key, in the order of RsaPrivateValue.
 enum { KEY_N, KEY_E, KEY_D, KEY_P, KEY_Q, KEY_DP, KEY_DQ, KEY_QINV, KEY_INTEGERS };
 
