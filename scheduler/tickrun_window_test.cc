@@ -145,6 +145,12 @@ TEST_F(TickrunWindow, CheckBoxSwitchesLoggingAndFollowsAResize) {
 
   // After a resize the group is centred again: Check2 is found at its new place.
   std::system((x + "xdotool windowsize " + window + " 800 450").c_str());
+  // The new size first reaches the server, then the program lays the form out
+  // again: wait for the one on a loaded machine, then leave time for the other.
+  EXPECT_TRUE(WaitFor([&] {
+    return Capture(x + "xdotool getwindowgeometry --shell " + window).find("WIDTH=800\nHEIGHT=450") !=
+           std::string::npos;
+  }, 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   click_check2("1");
   EXPECT_TRUE(log_ends_with(" Log_Switch set to False\r\n")) << "log: " << ReadFile(log_path);
